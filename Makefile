@@ -1,0 +1,43 @@
+# The two commands of the project: `make test` (and, once the synchroniser exists, `make demo`).
+# Each installs what is missing, configures and builds before it runs.
+
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
+GENERATOR ?= Ninja
+
+.PHONY: test deps build unit-asan fuzz format format-check clean
+
+test: deps format-check build
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory unit-asan
+	$(MAKE) --no-print-directory fuzz
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS)
+
+# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+unit-asan: deps
+	cmake -S . -B $(ASAN) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFL_SANITIZE=ON
+	cmake --build $(ASAN) -j$(JOBS) --target unit_tests
+	cd $(ASAN) && ctest --output-on-failure -j$(JOBS) -L unit
+
+# Every fuzz target for a short run (FL_FUZZ_SECONDS each).
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFL_FUZZ=ON
+	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
+	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L fuzz
+
+format:
+	scripts/format.sh
+
+format-check:
+	scripts/format.sh --check
+
+clean:
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)
