@@ -15,6 +15,21 @@ Bytes Text(const std::string& s) {
     return out;
 }
 
+// Error values and nulls say that a property could not be read; they are not data, and
+// independent readers cannot size them, so they are left out.
+std::vector<Property> Storable(const std::vector<Property>& props) {
+    std::vector<Property> out;
+    out.reserve(props.size());
+    for (const Property& p : props) {
+        const auto type = static_cast<PropType>(p.type);
+        if (type == PropType::kError || type == PropType::kNull || type == PropType::kUnspecified) {
+            continue;
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
 template <typename T>
 const T* ValueOf(const std::vector<Property>& props, std::uint32_t tag) {
     const Property* p = FindProperty(props, PropId(tag));
@@ -46,7 +61,7 @@ public:
         if (!m.recipients.empty()) {
             if (auto s = WriteRecipients(m.recipients); !s) return s.error();
         }
-        auto props = EncodePropList(m.props);
+        auto props = EncodePropList(Storable(m.props));
         if (!props) return props.error();
         AppendAttribute(out_, kLevelMessage, attMAPIProps, *props);
 
@@ -93,7 +108,7 @@ private:
         Bytes table;
         ByteWriter(table).U32(static_cast<std::uint32_t>(rows.size()));
         for (const auto& row : rows) {
-            auto encoded = EncodePropList(row);
+            auto encoded = EncodePropList(Storable(row));
             if (!encoded) return encoded.error();
             table.insert(table.end(), encoded->begin(), encoded->end());
         }
@@ -122,7 +137,9 @@ private:
         if (const auto* t = ValueOf<std::int64_t>(att.props, PR_LAST_MODIFICATION_TIME)) {
             Attach(attAttachModifyDate, FileTimeToLegacyDate(*t));
         }
+        // Readers warn about an empty attAttachData; empty data stays a plain property.
         const auto* data = ValueOf<Bytes>(att.props, PR_ATTACH_DATA_BIN);
+        if (data && data->empty()) data = nullptr;
         if (data) Attach(attAttachData, *data);
         const auto* picture = ValueOf<Bytes>(att.props, PR_ATTACH_RENDERING);
         if (picture) Attach(attAttachMetaFile, *picture);
@@ -130,7 +147,7 @@ private:
         // The data and the rendering travel in their own attributes, not twice.
         std::vector<Property> props;
         props.reserve(att.props.size() + 1);
-        for (const Property& p : att.props) {
+        for (const Property& p : Storable(att.props)) {
             if (data && p.tag() == PR_ATTACH_DATA_BIN) continue;
             if (picture && p.tag() == PR_ATTACH_RENDERING) continue;
             if (att.embedded && p.tag() == PR_ATTACH_DATA_OBJ) continue;

@@ -34,7 +34,8 @@ inline Attachment FileAttachment(const std::string& name, Bytes data) {
     return a;
 }
 
-// A message with a property of every type, multi-valued ones, named properties of both kinds,
+// A message with a property of every type that is data (error values and nulls are not
+// written), multi-valued ones, named properties of both kinds,
 // a long binary value, attachments by value and an attachment holding a message that holds an
 // attachment.
 inline Message RichMessage(std::size_t attachment_size = 70000) {
@@ -50,15 +51,13 @@ inline Message RichMessage(std::size_t attachment_size = 70000) {
         MakeProperty(0x10820005, 3.25),
         MakeProperty(0x10830006, std::int64_t{1234567}),  // PT_CURRENCY
         MakeProperty(0x10840007, 40000.5),                // PT_APPTIME
-        MakeProperty(0x1085000A, std::int32_t{static_cast<std::int32_t>(0x8004010F)}),
         MakeProperty(0x0E1F000B, true),
         MakeProperty(0x10860014, std::int64_t{-9000000000}),
         MakeProperty(PR_CLIENT_SUBMIT_TIME, std::int64_t{127104156000000000}),
         MakeProperty(PR_LAST_MODIFICATION_TIME, std::int64_t{127104156123456789}),
         MakeProperty(0x10870048, kPsetAppointment),
-        MakeProperty(0x10880001, std::monostate{}),
         MakeProperty(PR_BODY, std::string("line one\r\n.line two\r\n")),
-        MakeProperty(0x10090102, Pattern(100000, 3)),  // long binary
+        MakeProperty(0x10940102, Pattern(100000, 3)),  // long binary
         MakeProperty(0x10891002, std::vector<std::int16_t>{1, -2, 3}),
         MakeProperty(0x108A1003, std::vector<std::int32_t>{7, 8}),
         MakeProperty(0x108B1004, std::vector<float>{0.5f}),

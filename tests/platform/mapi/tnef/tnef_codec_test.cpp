@@ -211,6 +211,32 @@ TEST(TnefReader, AnUnreadableEmbeddedMessageIsKeptAsRawData) {
     EXPECT_NE(decoded->warnings[0].find("kept as raw data"), std::string::npos);
 }
 
+TEST(TnefWriter, LeavesOutValuesThatAreNotData) {
+    Message m;
+    m.props = {MakeProperty(0x1085000A, std::int32_t{static_cast<std::int32_t>(0x8004010F)}),
+               MakeProperty(PR_SUBJECT, std::string("kept")),
+               MakeProperty(0x10880001, std::monostate{})};
+    m.attachments.push_back(test::FileAttachment("a.txt", Bytes{}));
+    m.attachments[0].props.push_back(MakeProperty(0x1085000A, std::int32_t{5}));
+    auto decoded = Decode(EncodeOk(m));
+    ASSERT_TRUE(decoded) << decoded.error().message;
+    ASSERT_EQ(decoded->message.props.size(), 1u);
+    EXPECT_EQ(decoded->message.props[0].tag(), PR_SUBJECT);
+    EXPECT_EQ(Canonical(decoded->message).attachments[0],
+              Canonical(Message{{}, {}, {test::FileAttachment("a.txt", Bytes{})}}).attachments[0]);
+}
+
+TEST(TnefReader, ReadsErrorAndNullValues) {
+    // Written by hand: the writer leaves them out, other writers may not.
+    const Bytes list = {2,    0,    0,    0,    0x0A, 0x00, 0x85, 0x10, 0x0F, 0x01,
+                        0x04, 0x80, 0x01, 0x00, 0x88, 0x10, 0,    0,    0,    0};
+    auto props = DecodePropList(list);
+    ASSERT_TRUE(props) << props.error().message;
+    ASSERT_EQ(props->size(), 2u);
+    EXPECT_EQ((*props)[0].value, Value(std::int32_t{static_cast<std::int32_t>(0x8004010F)}));
+    EXPECT_EQ((*props)[1].value, Value(std::monostate{}));
+}
+
 TEST(TnefWriter, RefusesWhatItCannotWrite) {
     Message wrong_type;
     wrong_type.props = {MakeProperty(PR_SUBJECT, std::int32_t{1})};
