@@ -8,10 +8,18 @@ namespace gw {
 namespace {
 
 bool IsTagChar(unsigned char c) {
-    // ASTRING-CHAR without "+": no controls, space, parentheses, braces, quote, backslash, wildcards.
+    // ASTRING-CHAR without "+": no controls, space, parentheses, braces, quote, backslash,
+    // wildcards.
     if (c <= 0x20 || c >= 0x7f) return false;
     switch (c) {
-        case '(': case ')': case '{': case '"': case '\\': case '%': case '*': case '+':
+        case '(':
+        case ')':
+        case '{':
+        case '"':
+        case '\\':
+        case '%':
+        case '*':
+        case '+':
             return false;
         default:
             return true;
@@ -25,13 +33,16 @@ bool ValidTag(const Token& t) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 }  // namespace
 
-CommandParser::CommandParser(ParserLimits limits) : limits_(limits) { Reset(); }
+CommandParser::CommandParser(ParserLimits limits) : limits_(limits) {
+    Reset();
+}
 
 void CommandParser::Feed(std::string_view bytes) {
     Compact();
@@ -117,7 +128,8 @@ ParseEvent CommandParser::Next() {
         std::string error = LexLine(line, &literal_size, &non_sync);
         if (!error.empty()) return Fail(ParseError::Kind::Bad, std::move(error));
         if (literal_size < 0) {
-            if (stack_.size() == 1 && stack_[0].empty()) continue;  // an empty line between commands
+            if (stack_.size() == 1 && stack_[0].empty())
+                continue;  // an empty line between commands
             return FinishCommand();
         }
         if (static_cast<unsigned long long>(literal_size) > limits_.max_literal - literal_total_) {
@@ -135,7 +147,8 @@ ParseEvent CommandParser::Next() {
 
 std::string CommandParser::LeadingTag() const {
     std::size_t end = pos_;
-    while (end < buffer_.size() && IsTagChar(static_cast<unsigned char>(buffer_[end]))) ++end;
+    while (end < buffer_.size() && IsTagChar(static_cast<unsigned char>(buffer_[end])))
+        ++end;
     if (end == pos_ || end >= buffer_.size() || buffer_[end] != ' ') return "*";
     return buffer_.substr(pos_, end - pos_);
 }
@@ -155,8 +168,7 @@ ParseEvent CommandParser::FinishCommand() {
     return cmd;
 }
 
-std::string CommandParser::LexLine(std::string_view line, long long* literal_size,
-                                   bool* non_sync) {
+std::string CommandParser::LexLine(std::string_view line, long long* literal_size, bool* non_sync) {
     std::size_t i = 0;
     const std::size_t n = line.size();
     auto add = [&](Token t) -> bool {
@@ -226,8 +238,10 @@ std::string CommandParser::LexLine(std::string_view line, long long* literal_siz
                     std::size_t j = i + 1;
                     bool quoted = false;
                     while (j < n && (quoted || line[j] != ']')) {
-                        if (line[j] == '"') quoted = !quoted;
-                        else if (quoted && line[j] == '\\') ++j;
+                        if (line[j] == '"')
+                            quoted = !quoted;
+                        else if (quoted && line[j] == '\\')
+                            ++j;
                         ++j;
                     }
                     if (j < n) {
@@ -237,7 +251,8 @@ std::string CommandParser::LexLine(std::string_view line, long long* literal_siz
                 }
                 ++i;
             }
-            if (!add(Token{Token::Kind::Atom, std::string(line.substr(start, i - start)), {}, false}))
+            if (!add(Token{
+                    Token::Kind::Atom, std::string(line.substr(start, i - start)), {}, false}))
                 return "Too many arguments";
         }
     }

@@ -10,10 +10,10 @@ namespace gw {
 
 // Limits of one client command; each is a parameter so tests and the server can pick their own.
 struct ParserLimits {
-    std::size_t max_line = 64 * 1024;          // bytes of one line, literals not counted
+    std::size_t max_line = 64 * 1024;            // bytes of one line, literals not counted
     std::size_t max_literal = 64 * 1024 * 1024;  // bytes of all literals of one command
-    std::size_t max_depth = 8;                 // nesting of parenthesised lists
-    std::size_t max_tokens = 100000;           // tokens of one command
+    std::size_t max_depth = 8;                   // nesting of parenthesised lists
+    std::size_t max_tokens = 100000;             // tokens of one command
 };
 
 // One argument of a command. Atoms keep their text as sent (flags, sequence sets, section
@@ -49,9 +49,9 @@ struct LiteralContinuation {
 // The input could not be parsed. The parser has skipped the bad command and goes on with the next.
 struct ParseError {
     enum class Kind {
-        Bad,       // answer "<tag> BAD <text>" (tag "*" when unknown)
-        TooBig,    // answer "<tag> NO [TOOBIG] <text>"
-        Fatal,     // answer "* BYE <text>" and close the connection
+        Bad,     // answer "<tag> BAD <text>" (tag "*" when unknown)
+        TooBig,  // answer "<tag> NO [TOOBIG] <text>"
+        Fatal,   // answer "* BYE <text>" and close the connection
     };
     Kind kind = Kind::Bad;
     std::string tag;
@@ -61,8 +61,9 @@ struct ParseError {
 };
 using ParseEvent = std::variant<NeedMore, LiteralContinuation, Command, ParseError>;
 
-// Resumable parser of the commands a client sends. Bytes come in through Feed in pieces of any size;
-// Next returns the next event and never blocks. Lines end in CRLF (a bare LF is accepted); a literal
+// Resumable parser of the commands a client sends. Bytes come in through Feed in pieces of any
+// size; Next returns the next event and never blocks. Lines end in CRLF (a bare LF is accepted); a
+// literal
 // "{n}" or "{n+}" at the end of a line is followed by exactly n bytes.
 class CommandParser {
 public:

@@ -11,17 +11,22 @@ namespace gw {
 void PrintTo(const Token& t, std::ostream* os) {
     if (t.kind == Token::Kind::List) {
         *os << "(";
-        for (const Token& i : t.items) PrintTo(i, os), *os << " ";
+        for (const Token& i : t.items)
+            PrintTo(i, os), *os << " ";
         *os << ")";
     } else {
-        *os << (t.kind == Token::Kind::Atom ? "atom:" : t.literal ? "literal:" : "string:") << t.text;
+        *os << (t.kind == Token::Kind::Atom ? "atom:"
+                : t.literal                 ? "literal:"
+                                            : "string:")
+            << t.text;
     }
 }
 
 // Readable failure output for the parser's results.
 void PrintTo(const Command& c, std::ostream* os) {
     *os << "Command " << c.tag << " " << c.name << " ";
-    for (const Token& t : c.args) PrintTo(t, os), *os << " ";
+    for (const Token& t : c.args)
+        PrintTo(t, os), *os << " ";
 }
 
 void PrintTo(const ParseError& e, std::ostream* os) {
@@ -30,13 +35,22 @@ void PrintTo(const ParseError& e, std::ostream* os) {
 
 namespace {
 
-Token A(std::string s) { return Token{Token::Kind::Atom, std::move(s), {}, false}; }
-Token S(std::string s) { return Token{Token::Kind::String, std::move(s), {}, false}; }
-Token Lit(std::string s) { return Token{Token::Kind::String, std::move(s), {}, true}; }
-Token L(std::vector<Token> items) { return Token{Token::Kind::List, {}, std::move(items), false}; }
+Token A(std::string s) {
+    return Token{Token::Kind::Atom, std::move(s), {}, false};
+}
+Token S(std::string s) {
+    return Token{Token::Kind::String, std::move(s), {}, false};
+}
+Token Lit(std::string s) {
+    return Token{Token::Kind::String, std::move(s), {}, true};
+}
+Token L(std::vector<Token> items) {
+    return Token{Token::Kind::List, {}, std::move(items), false};
+}
 
 // Every event the parser produces for the input fed in pieces of `chunk` bytes.
-std::vector<ParseEvent> Drain(const std::string& input, std::size_t chunk, ParserLimits limits = {}) {
+std::vector<ParseEvent> Drain(const std::string& input, std::size_t chunk,
+                              ParserLimits limits = {}) {
     CommandParser parser(limits);
     std::vector<ParseEvent> events;
     for (std::size_t i = 0; i < input.size(); i += chunk) {
@@ -83,17 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
             {Command{"t", "APPEND", {A("INBOX"), L({A("\\Seen")}), Lit("a\r\nb\r\n")}}}},
         Row{"fetch_sections_stay_atoms",
             "f UID FETCH 1:* (UID BODY.PEEK[HEADER.FIELDS (From \"X-A]\")]<0.10> FLAGS)\r\n",
-            {Command{"f", "UID",
-                     {A("FETCH"), A("1:*"),
-                      L({A("UID"), A("BODY.PEEK[HEADER.FIELDS (From \"X-A]\")]<0.10>"),
-                         A("FLAGS")})}}}},
+            {Command{
+                "f",
+                "UID",
+                {A("FETCH"), A("1:*"),
+                 L({A("UID"), A("BODY.PEEK[HEADER.FIELDS (From \"X-A]\")]<0.10>"), A("FLAGS")})}}}},
         Row{"nested_lists_and_wildcards",
             "l LIST \"\" user/%/* (a (b ()))\r\n",
             {Command{"l", "LIST", {S(""), A("user/%/*"), L({A("a"), L({A("b"), L({})})})}}}},
         Row{"two_commands_in_one_read",
             "a NOOP\r\nb LOGOUT\r\n",
             {Command{"a", "NOOP", {}}, Command{"b", "LOGOUT", {}}}},
-        Row{"empty_literal", "x XGWINIT {0}\r\n \"c\"\r\n",
+        Row{"empty_literal",
+            "x XGWINIT {0}\r\n \"c\"\r\n",
             {LiteralContinuation{}, Command{"x", "XGWINIT", {Lit(""), S("c")}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -104,16 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
             "a LOGIN \"x\r\nb NOOP\r\n",
             {ParseError{ParseError::Kind::Bad, "a", "Unterminated quoted string"},
              Command{"b", "NOOP", {}}}},
-        Row{"unbalanced_open", "a FETCH 1 (UID\r\n",
+        Row{"unbalanced_open",
+            "a FETCH 1 (UID\r\n",
             {ParseError{ParseError::Kind::Bad, "a", "Unbalanced parentheses"}}},
-        Row{"unbalanced_close", "a FETCH 1 UID)\r\n",
+        Row{"unbalanced_close",
+            "a FETCH 1 UID)\r\n",
             {ParseError{ParseError::Kind::Bad, "a", "Unbalanced parentheses"}}},
-        Row{"missing_command", "a\r\n",
+        Row{"missing_command",
+            "a\r\n",
             {ParseError{ParseError::Kind::Bad, "a", "Missing command"}}},
         Row{"bad_tag", "a+b NOOP\r\n", {ParseError{ParseError::Kind::Bad, "*", "Invalid tag"}}},
-        Row{"brace_in_the_middle", "a LOGIN {3} x\r\n",
+        Row{"brace_in_the_middle",
+            "a LOGIN {3} x\r\n",
             {ParseError{ParseError::Kind::Bad, "a", "Invalid literal"}}},
-        Row{"control_character", std::string("a SELECT IN\x01X\r\n"),
+        Row{"control_character",
+            std::string("a SELECT IN\x01X\r\n"),
             {ParseError{ParseError::Kind::Bad, "a", "Invalid character"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -136,8 +157,10 @@ TEST(CommandParserLimits, EachLimitIsAnsweredAndTheNextCommandStillParses) {
         {"sync_literal", "a APPEND INBOX {11}\r\n",
          ParseError{ParseError::Kind::TooBig, "a", "Literal too big"}},
         {"literals_together", "a LOGIN {6}\r\nabcdef {5}\r\n", LiteralContinuation{}},
-        {"depth", "a X (((a)))\r\n", ParseError{ParseError::Kind::Bad, "a", "Lists nested too deeply"}},
-        {"tokens", "a X 1 2 3 4 5 6\r\n", ParseError{ParseError::Kind::Bad, "a", "Too many arguments"}},
+        {"depth", "a X (((a)))\r\n",
+         ParseError{ParseError::Kind::Bad, "a", "Lists nested too deeply"}},
+        {"tokens", "a X 1 2 3 4 5 6\r\n",
+         ParseError{ParseError::Kind::Bad, "a", "Too many arguments"}},
         {"huge_literal_number", "a X {99999999999999999999}\r\n",
          ParseError{ParseError::Kind::TooBig, "a", "Literal too big"}},
     };
@@ -158,13 +181,16 @@ TEST(CommandParserLimits, OversizedNonSyncLiteralIsFatal) {
     limits.max_literal = 4;
     auto events = Drain("a APPEND INBOX {5+}\r\nhello\r\n", 3, limits);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), (ParseEvent{ParseError{ParseError::Kind::Fatal, "a", "Literal too big"}}));
+    EXPECT_EQ(events.front(),
+              (ParseEvent{ParseError{ParseError::Kind::Fatal, "a", "Literal too big"}}));
 }
 
 TEST(CommandParser, LiteralSplitAcrossManyReadsKeepsEveryByte) {
     std::string payload;
-    for (int i = 0; i < 3000; ++i) payload += static_cast<char>(i % 256);
-    std::string input = "p APPEND Box {" + std::to_string(payload.size()) + "+}\r\n" + payload + "\r\n";
+    for (int i = 0; i < 3000; ++i)
+        payload += static_cast<char>(i % 256);
+    std::string input =
+        "p APPEND Box {" + std::to_string(payload.size()) + "+}\r\n" + payload + "\r\n";
     auto events = Drain(input, 333);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (ParseEvent{Command{"p", "APPEND", {A("Box"), Lit(payload)}}}));
