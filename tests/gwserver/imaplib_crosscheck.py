@@ -272,9 +272,12 @@ class Rights(unittest.TestCase):
         self.assertEqual(names, [("user/alice", "\\Noselect"), ("user/alice/Shared", "")])
         self.assertIn(("user", "\\Noselect"), listed(b, "%"))
         self.assertEqual(b.myrights("user/alice/Shared")[1], [b'"user/alice/Shared" lr'])
-        typ, data = b.select("user/alice/Shared")
+        # Without write rights the mailbox opens read-only (imaplib's select() would raise).
+        typ, data = b._simple_command("SELECT", "user/alice/Shared")
         self.assertEqual(typ, "OK")
         self.assertIn("READ-ONLY", b.untagged_responses)
+        b.untagged_responses.clear()
+        b.state = "SELECTED"
         self.assertEqual(b.fetch("1", "(BODY.PEEK[])")[1][0][1], MESSAGE % (b"s", b"s"))
         for name, args in (("APPEND", ("user/alice/Shared", None, None, b"x\r\n")),
                            ("GETACL", ("user/alice/Shared",)),
