@@ -264,8 +264,7 @@ void Session::SyncSelected(std::string& out, bool allow_expunge) {
     std::size_t before = kept.size();
     for (const MessageInfo& m : now)
         if (m.uid > last) kept.push_back(m);
-    if (kept.size() != before || kept.size() != old.size())
-        out += "* " + std::to_string(kept.size()) + " EXISTS\r\n";
+    if (kept.size() != before) out += "* " + std::to_string(kept.size()) + " EXISTS\r\n";
     old = std::move(kept);
     // With expunges held back the state is not fully caught up yet.
     if (!held_back) selected_->known_modseq = mb->modseq;

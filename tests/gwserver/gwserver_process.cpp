@@ -108,13 +108,16 @@ void GwServerProcess::Start(bool tls, const std::vector<std::string>& extra) {
                                      "127.0.0.1:0"};
     if (tls) {
         if (!std::filesystem::exists(CertFile())) {
+            std::string output;
             // A throw-away certificate for this test only; no key is ever kept in the tree.
-            int rc = RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                 "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                                 (dir_ / "key.pem").string(), "-out", CertFile().string(), "-days",
-                                 "2", "-subj", "/CN=127.0.0.1", "-addext",
-                                 "subjectAltName=IP:127.0.0.1", "-batch"});
-            if (rc != 0) throw std::runtime_error("openssl could not make a test certificate");
+            int rc = RunProgram(
+                {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                 "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", (dir_ / "key.pem").string(),
+                 "-out", CertFile().string(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                 "subjectAltName=IP:127.0.0.1", "-batch"},
+                "", &output);
+            if (rc != 0)
+                throw std::runtime_error("openssl could not make a certificate: " + output);
         }
         args.insert(args.end(), {"--tls-listen", "127.0.0.1:0", "--cert", CertFile().string(),
                                  "--key", (dir_ / "key.pem").string()});
