@@ -12,7 +12,9 @@ constexpr size_t kMaxEncodedWord = 75;
 // Longer plain words are split into encoded words, which keeps lines under the hard limit of 998.
 constexpr size_t kMaxPlainWord = 900;
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 bool HasEightBitOrControl(std::string_view text) {
     for (unsigned char c : text) {
@@ -35,8 +37,8 @@ bool WordNeedsEncoding(std::string_view word) {
 
 // Characters that may stand for themselves in a Q-encoded word in any header position.
 bool IsQSafe(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '!' || c == '*' || c == '+' || c == '-' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' ||
+           c == '*' || c == '+' || c == '-' || c == '/';
 }
 
 // The text as a sequence of Q-encoded words of at most 75 characters, separated by blanks.
@@ -71,7 +73,8 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view text) {
     size_t start = 0;
     while (true) {
         size_t blank = text.find(' ', start);
-        words.push_back(text.substr(start, blank == std::string_view::npos ? blank : blank - start));
+        words.push_back(
+            text.substr(start, blank == std::string_view::npos ? blank : blank - start));
         if (blank == std::string_view::npos) break;
         start = blank + 1;
     }
@@ -91,9 +94,10 @@ bool IsAttributeChar(unsigned char c) {
 }
 
 std::string FormatPhrase(std::string_view name) {
-    if (HasEightBitOrControl(name) || name.find("=?") != std::string_view::npos) {
-        return EncodeWords(name);
-    }
+    bool encode = false;
+    for (std::string_view word : SplitAtBlanks(name))
+        encode = encode || WordNeedsEncoding(word);
+    if (encode) return EncodeWords(name);
     bool plain = true;
     for (unsigned char c : name) {
         if (c != ' ' && !IsAtext(c)) plain = false;
@@ -156,42 +160,90 @@ std::string FormatMailbox(const EmailAddress& mailbox) {
     return FormatPhrase(name) + " <" + address + ">";
 }
 
-std::string FormatAddressList(const EmailAddressList& list) {
-    std::string out;
+std::vector<std::string> FormatAddressList(const EmailAddressList& list) {
+    std::vector<std::string> mailboxes;
     for (const auto& entry : list) {
         std::string mailbox = FormatMailbox(entry);
-        if (mailbox.empty()) continue;
-        if (!out.empty()) out += ", ";
-        out += mailbox;
+        if (!mailbox.empty()) mailboxes.push_back(std::move(mailbox));
     }
-    return out;
+    return mailboxes;
 }
 
-std::string FoldHeader(std::string_view name, std::string_view value) {
-    std::string out = std::string(name) + ": ";
-    size_t lineLength = out.size();
-    bool lineHasValue = false;
-    size_t pos = 0;
-    while (pos < value.size()) {
-        // A segment is a run of blanks and the word after it; folding happens before its blanks.
-        size_t wordStart = value.find_first_not_of(' ', pos);
-        if (wordStart == std::string_view::npos) wordStart = value.size();
-        size_t wordEnd = value.find(' ', wordStart);
-        if (wordEnd == std::string_view::npos) wordEnd = value.size();
-        std::string_view segment = value.substr(pos, wordEnd - pos);
-        // Never fold before blanks that end the value: a continuation line of nothing but white
-        // space reads as the end of the header to some parsers.
-        if (lineHasValue && segment.front() == ' ' && wordStart < wordEnd &&
-            lineLength + segment.size() > kMaxLine) {
-            out += "\r\n";
-            lineLength = 0;
-        }
-        out += segment;
-        lineLength += segment.size();
-        lineHasValue = true;
-        pos = wordEnd;
+namespace {
+
+// Builds folded header text; a fold is CR LF inserted before a blank.
+class LineFolder {
+public:
+    explicit LineFolder(std::string_view name) : out_(std::string(name) + ": ") {
+        lineLength_ = out_.size();
     }
-    return out;
+
+    // Appends text that may be folded before any of its blanks.
+    void AppendWords(std::string_view text) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            // A segment is a run of blanks and the word after it.
+            size_t wordStart = text.find_first_not_of(' ', pos);
+            if (wordStart == std::string_view::npos) wordStart = text.size();
+            size_t wordEnd = text.find(' ', wordStart);
+            if (wordEnd == std::string_view::npos) wordEnd = text.size();
+            // Never fold before blanks that end the value: a continuation line of nothing but
+            // white space reads as the end of the header to some parsers.
+            Append(text.substr(pos, wordEnd - pos), wordStart < wordEnd);
+            pos = wordEnd;
+        }
+    }
+
+    // Appends a segment, folding before it when it starts with a blank and would overflow.
+    void Append(std::string_view segment, bool mayFold = true) {
+        if (mayFold && WouldFold(segment)) {
+            out_ += "\r\n";
+            lineLength_ = 0;
+        }
+        out_ += segment;
+        lineLength_ += segment.size();
+        lineHasValue_ = true;
+    }
+
+    // True when the segment fits within the line limit, on this line or after a fold.
+    bool Fits(std::string_view segment) const {
+        return (WouldFold(segment) ? segment.size() : lineLength_ + segment.size()) <= kMaxLine;
+    }
+
+    std::string Take() { return std::move(out_); }
+
+private:
+    bool WouldFold(std::string_view segment) const {
+        return lineHasValue_ && !segment.empty() && segment.front() == ' ' &&
+               lineLength_ + segment.size() > kMaxLine;
+    }
+
+    std::string out_;
+    size_t lineLength_ = 0;
+    bool lineHasValue_ = false;
+};
+
+}  // namespace
+
+std::string FoldHeader(std::string_view name, std::string_view value) {
+    LineFolder folder(name);
+    folder.AppendWords(value);
+    return folder.Take();
+}
+
+std::string FoldAddressHeader(std::string_view name, const std::vector<std::string>& mailboxes) {
+    if (mailboxes.empty()) return {};
+    LineFolder folder(name);
+    for (size_t i = 0; i < mailboxes.size(); ++i) {
+        std::string segment = (i > 0 ? " " : "") + mailboxes[i];
+        if (i + 1 < mailboxes.size()) segment += ',';
+        if (folder.Fits(segment)) {
+            folder.Append(segment);
+        } else {
+            folder.AppendWords(segment);
+        }
+    }
+    return folder.Take();
 }
 
 std::string FormatParameter(std::string_view name, std::string_view value) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/mime/email_address.h"
 
@@ -21,12 +22,16 @@ std::string EncodeUnstructured(std::string_view text);
 // or encoded as needed. Empty when both name and address are empty.
 std::string FormatMailbox(const EmailAddress& mailbox);
 
-// Mailboxes separated by ", "; entries without name and address are left out.
-std::string FormatAddressList(const EmailAddressList& list);
+// The formatted mailboxes of the list; entries without name and address are left out.
+std::vector<std::string> FormatAddressList(const EmailAddressList& list);
 
 // "Name: value", folded before blanks so that lines stay within 78 characters where the value
 // allows; continuation lines start with the blank they were folded at. No line end at the end.
 std::string FoldHeader(std::string_view name, std::string_view value);
+
+// "Name: mailbox, mailbox, ...", folded between mailboxes where possible and inside a mailbox
+// only when it does not fit on a line of its own. Empty when there are no mailboxes.
+std::string FoldAddressHeader(std::string_view name, const std::vector<std::string>& mailboxes);
 
 // A parameter `name="value"`, or, for a value with 8-bit or control characters, the RFC 2231 form
 // `name*=charset''percent-encoded`.

@@ -35,6 +35,8 @@ void HeaderList::Clear() {
     rawLines_.clear();
 }
 
-std::string HeaderList::RawText() const { return JoinLines(rawLines_, "\r\n"); }
+std::string HeaderList::RawText() const {
+    return JoinLines(rawLines_, "\r\n");
+}
 
 }  // namespace mime

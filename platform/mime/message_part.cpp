@@ -4,7 +4,9 @@
 
 namespace mime {
 
-TIdText* TIdMessagePart::AsText() { return IsAttachment() ? nullptr : static_cast<TIdText*>(this); }
+TIdText* TIdMessagePart::AsText() {
+    return IsAttachment() ? nullptr : static_cast<TIdText*>(this);
+}
 
 const TIdText* TIdMessagePart::AsText() const {
     return IsAttachment() ? nullptr : static_cast<const TIdText*>(this);
@@ -18,7 +20,9 @@ const TIdAttachment* TIdMessagePart::AsAttachment() const {
     return IsAttachment() ? static_cast<const TIdAttachment*>(this) : nullptr;
 }
 
-TIdAttachment::~TIdAttachment() { DeleteStoredFile(); }
+TIdAttachment::~TIdAttachment() {
+    DeleteStoredFile();
+}
 
 void TIdAttachment::SetStoredFile(std::filesystem::path path) {
     DeleteStoredFile();

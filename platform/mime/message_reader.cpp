@@ -19,7 +19,17 @@ namespace {
 // Groups inside groups are not valid mail syntax; a few levels are followed, no more.
 constexpr int kMaxGroupDepth = 4;
 
-std::string ToText(const char* utf8) { return utf8 ? Utf8ToWindows1252(utf8) : std::string(); }
+std::string ToText(const char* utf8) {
+    return utf8 ? Utf8ToWindows1252(utf8) : std::string();
+}
+
+// Address names and addresses as GMime hands them out may still hold the line breaks of a folded
+// header; unfolding removes them.
+std::string Unfolded(const char* utf8) {
+    std::string text = ToText(utf8);
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
 
 GPtr<GMimeMessage> Parse(std::string_view text, GMimeParserOptions* options, gint64& headersEnd) {
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
@@ -41,16 +51,17 @@ void CollectFields(GMimeObject* object, std::vector<PositionedField>& out) {
     const int count = g_mime_header_list_get_count(list);
     for (int i = 0; i < count; ++i) {
         GMimeHeader* header = g_mime_header_list_get_header_at(list, i);
-        out.push_back({g_mime_header_get_offset(header),
-                       {ToText(g_mime_header_get_name(header)),
-                        ToText(g_mime_header_get_value(header))}});
+        out.push_back(
+            {g_mime_header_get_offset(header),
+             {ToText(g_mime_header_get_name(header)), ToText(g_mime_header_get_value(header))}});
     }
 }
 
 void FillHeaderFields(HeaderList& headers, std::vector<PositionedField> fields) {
     std::stable_sort(fields.begin(), fields.end(),
                      [](const auto& a, const auto& b) { return a.offset < b.offset; });
-    for (auto& f : fields) headers.Add(std::move(f.field.Name), std::move(f.field.Value));
+    for (auto& f : fields)
+        headers.Add(std::move(f.field.Name), std::move(f.field.Value));
 }
 
 // A part's header lines as received: the parser keeps each field's raw name and raw value.
@@ -64,7 +75,8 @@ std::vector<std::string> PartRawLines(GMimeObject* object) {
         const char* name = g_mime_header_get_raw_name(header);
         const char* value = g_mime_header_get_raw_value(header);
         std::string field = std::string(name ? name : "") + ":" + (value ? value : "");
-        for (auto& line : SplitLines(field)) lines.push_back(std::move(line));
+        for (auto& line : SplitLines(field))
+            lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -75,9 +87,9 @@ void AppendAddresses(InternetAddressList* list, EmailAddressList& out, int depth
     for (int i = 0; i < count; ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
-            out.push_back({ToText(internet_address_get_name(address)),
-                           ToText(internet_address_mailbox_get_addr(
-                               INTERNET_ADDRESS_MAILBOX(address)))});
+            out.push_back(
+                {Unfolded(internet_address_get_name(address)),
+                 Unfolded(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
         } else if (INTERNET_ADDRESS_IS_GROUP(address) && depth < kMaxGroupDepth) {
             AppendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)),
                             out, depth + 1);
@@ -90,9 +102,9 @@ LocalDateTime ReadDate(GMimeMessage* message) {
     if (!date) return {};
     GDateTime* local = g_date_time_to_local(date);
     if (!local) return {};
-    LocalDateTime result{g_date_time_get_year(local),   g_date_time_get_month(local),
+    LocalDateTime result{g_date_time_get_year(local),         g_date_time_get_month(local),
                          g_date_time_get_day_of_month(local), g_date_time_get_hour(local),
-                         g_date_time_get_minute(local), g_date_time_get_second(local)};
+                         g_date_time_get_minute(local),       g_date_time_get_second(local)};
     g_date_time_unref(local);
     return result;
 }

@@ -17,11 +17,16 @@ constexpr size_t kBase64BytesPerLine = 57;  // 76 characters
 
 std::string PriorityDigit(MessagePriority priority) {
     switch (priority) {
-        case MessagePriority::Highest: return "1";
-        case MessagePriority::High: return "2";
-        case MessagePriority::Normal: return "3";
-        case MessagePriority::Low: return "4";
-        case MessagePriority::Lowest: return "5";
+        case MessagePriority::Highest:
+            return "1";
+        case MessagePriority::High:
+            return "2";
+        case MessagePriority::Normal:
+            return "3";
+        case MessagePriority::Low:
+            return "4";
+        case MessagePriority::Lowest:
+            return "5";
     }
     return "3";
 }
@@ -58,6 +63,11 @@ public:
         out_ += FoldHeader(name, value);
         out_ += "\r\n";
     }
+    void AddressHeader(std::string_view name, const std::vector<std::string>& mailboxes) {
+        if (mailboxes.empty()) return;
+        out_ += FoldAddressHeader(name, mailboxes);
+        out_ += "\r\n";
+    }
     void Line(std::string_view line) {
         out_ += line;
         out_ += "\r\n";
@@ -72,11 +82,13 @@ public:
         if (ClashesWithBoundary(lines)) {
             Line("Content-Transfer-Encoding: quoted-printable");
             Line("");
-            for (const auto& line : QuotedPrintableEncode(lines)) Line(line);
+            for (const auto& line : QuotedPrintableEncode(lines))
+                Line(line);
         } else {
             Line("Content-Transfer-Encoding: 7bit");
             Line("");
-            for (const auto& line : lines) Line(line);
+            for (const auto& line : lines)
+                Line(line);
         }
     }
     void AttachmentPart(std::string_view contentType, std::string_view fileName,
@@ -119,10 +131,9 @@ WriteResult WriteMessage(const TIdMessage& message, const WriteOptions& options)
     Writer w;
     w.Header("From", FormatMailbox(message.From));
     w.Header("Subject", EncodeUnstructured(SanitizeHeaderText(message.Subject)));
-    w.Header("To", FormatAddressList(message.Recipients));
-    w.Header("Cc", FormatAddressList(message.CCList));
-    w.Header("Content-Type",
-             "multipart/mixed; boundary=\"" + std::string(kFixedBoundary) + "\"");
+    w.AddressHeader("To", FormatAddressList(message.Recipients));
+    w.AddressHeader("Cc", FormatAddressList(message.CCList));
+    w.Header("Content-Type", "multipart/mixed; boundary=\"" + std::string(kFixedBoundary) + "\"");
     w.Header("MIME-Version", "1.0");
     const LocalDateTime date = message.UseNowForDate ? LocalDateTime::Now() : message.Date;
     w.Header("Date",

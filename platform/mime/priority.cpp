@@ -29,11 +29,16 @@ MessagePriority ParsePriority(std::string_view value) {
         return MessagePriority::Normal;
     }
     switch (std::stoi(std::string(word))) {
-        case 1: return MessagePriority::Highest;
-        case 2: return MessagePriority::High;
-        case 4: return MessagePriority::Low;
-        case 5: return MessagePriority::Lowest;
-        default: return MessagePriority::Normal;
+        case 1:
+            return MessagePriority::Highest;
+        case 2:
+            return MessagePriority::High;
+        case 4:
+            return MessagePriority::Low;
+        case 5:
+            return MessagePriority::Lowest;
+        default:
+            return MessagePriority::Normal;
     }
 }
 

@@ -13,8 +13,8 @@ bool WriteTempFile(const std::filesystem::path& directory, std::string_view data
     std::string name = (directory / "fl-mime-XXXXXX").string();
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        error = "cannot create a temporary file in " + directory.string() + ": " +
-                std::strerror(errno);
+        error =
+            "cannot create a temporary file in " + directory.string() + ": " + std::strerror(errno);
         return false;
     }
     size_t written = 0;

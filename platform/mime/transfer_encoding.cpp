@@ -58,7 +58,8 @@ std::string Base64Encode(std::string_view data) {
 
 std::vector<std::string> QuotedPrintableEncode(const std::vector<std::string>& lines) {
     std::vector<std::string> out;
-    for (const auto& line : lines) EncodeQpLine(line, out);
+    for (const auto& line : lines)
+        EncodeQpLine(line, out);
     return out;
 }
 
