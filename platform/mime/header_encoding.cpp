@@ -116,7 +116,12 @@ std::string FormatPhrase(std::string_view name) {
 std::string SanitizeHeaderText(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '\r' || b == '\n' || b == '\0') {
+            c = ' ';
+        } else if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            c = '?';  // undefined in Windows-1252: no character set can carry them
+        }
     }
     return out;
 }

@@ -10,7 +10,8 @@
 namespace mime {
 
 // The text with every CR, LF and NUL replaced by a blank, so that a value can never start a new
-// header line or end the header block.
+// header line or end the header block, and the five bytes Windows-1252 leaves undefined replaced
+// by "?" (no character set can carry them).
 std::string SanitizeHeaderText(std::string_view text);
 
 // An unstructured value (a subject, a free-text header): words that hold 8-bit or control

@@ -40,6 +40,13 @@ GPtr<GMimeMessage> Parse(std::string_view text, GMimeParserOptions* options, gin
     return message;
 }
 
+// The header block as received: up to where the parser found its end, or, when the text ends
+// inside the header, the whole text.
+std::string_view HeaderBlock(std::string_view text, gint64 headersEnd) {
+    if (headersEnd < 0 || static_cast<size_t>(headersEnd) > text.size()) return text;
+    return text.substr(0, static_cast<size_t>(headersEnd));
+}
+
 struct PositionedField {
     gint64 offset;
     HeaderField field;
@@ -253,10 +260,7 @@ ReadResult ReadMessage(std::string_view text, const std::filesystem::path& tempD
         CollectFields(GMIME_OBJECT(parsed.get()), fields);
         if (body) CollectFields(body, fields);
         FillHeaderFields(result.Headers, std::move(fields));
-        if (headersEnd > 0) {
-            result.Headers.SetRawLines(SplitLines(
-                text.substr(0, std::min<size_t>(static_cast<size_t>(headersEnd), text.size()))));
-        }
+        result.Headers.SetRawLines(SplitLines(HeaderBlock(text, headersEnd)));
     }
     result.Subject = ToText(g_mime_message_get_subject(parsed.get()));
     EmailAddressList from;

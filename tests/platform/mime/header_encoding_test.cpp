@@ -48,8 +48,12 @@ TEST(HeaderEncoding, MailboxesAreQuotedOrEncodedAsNeeded) {
     }
 }
 
-// Whatever the encoder produces, a standard reader decodes to the original text. (The five bytes
-// that Windows-1252 leaves undefined have no character to travel as.)
+TEST(HeaderEncoding, SanitizingKeepsValuesOnOneLine) {
+    EXPECT_EQ(SanitizeHeaderText(std::string("a\r\nb\0c\nd\re", 10)), "a  b c d e");
+    EXPECT_EQ(SanitizeHeaderText("\x80\x81\x8d\x8f\x90\x9d\x9f"), "\x80?????\x9f");
+}
+
+// Whatever the encoder produces, a standard reader decodes to the original text.
 TEST(HeaderEncoding, EncodedHeadersDecodeToTheOriginal) {
     fl::test::TempDir dir;
     const std::string texts[] = {

@@ -244,6 +244,10 @@ TEST_F(Reader, HeaderKeepsItsLinesAsReceived) {
     ASSERT_EQ(m.Headers.Fields().size(), 4u);
     EXPECT_EQ(m.Headers.Fields()[3].Name, "Content-Type");  // in the order received
     EXPECT_EQ(m.ContentType, "text/plain");
+
+    TIdMessage headerOnly = Read("Subject: s\nFrom: a@example.com\n");
+    EXPECT_EQ(headerOnly.Headers.RawLines(),
+              (std::vector<std::string>{"Subject: s", "From: a@example.com"}));
 }
 
 TEST_F(Reader, SinglePartMessagesGiveABodyOrOnePart) {
