@@ -1,7 +1,6 @@
 #include "platform/mime/message_writer.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/mime/header_encoding.h"
 #include "platform/mime/rfc822_date.h"
@@ -13,7 +12,7 @@ namespace {
 
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME format";
 constexpr std::string_view kLibrary = "Corvane Groupware 1.0";
-constexpr size_t kBase64BytesPerLine = 57;  // 76 characters
+constexpr size_t kBase64LineLength = 76;  // 57 bytes of data
 
 std::string PriorityDigit(MessagePriority priority) {
     switch (priority) {
@@ -108,8 +107,11 @@ public:
             Line("        " + FormatParameter("filename", fileName));
         }
         Line("");
-        for (size_t pos = 0; pos < data.size(); pos += kBase64BytesPerLine) {
-            Line(Base64Encode(data.substr(pos, kBase64BytesPerLine)));
+        const std::string encoded = Base64Encode(data);
+        out_.reserve(out_.size() + encoded.size() + encoded.size() / kBase64LineLength * 2 + 2);
+        for (size_t pos = 0; pos < encoded.size(); pos += kBase64LineLength) {
+            out_.append(encoded, pos, kBase64LineLength);
+            out_ += "\r\n";
         }
     }
     std::string Take() { return std::move(out_); }
@@ -119,10 +121,13 @@ private:
 };
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(data.data(), size));
 }
 
 }  // namespace

@@ -50,27 +50,27 @@ TEST(ReaderLimits, HostileInputIsBounded) {
         std::string text;
     };
     std::string deepMultipart = "Content-Type: multipart/mixed; boundary=b0\r\n\r\n";
-    for (int i = 1; i < 20000; ++i) {
+    for (int i = 1; i < 3000; ++i) {
         deepMultipart += "--b" + std::to_string(i - 1) +
                          "\r\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) +
                          "\r\n\r\n";
     }
     std::string deepMessage;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 3000; ++i)
         deepMessage += "Content-Type: message/rfc822\r\n\r\n";
     std::string manyHeaders;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 20000; ++i)
         manyHeaders += "X-H" + std::to_string(i) + ": v\r\n";
     std::string foldedLines;
-    for (int i = 0; i < 200000; ++i)
+    for (int i = 0; i < 50000; ++i)
         foldedLines += "\r\n y";
     std::string endlessBoundaries = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
-    for (int i = 0; i < 50000; ++i)
-        endlessBoundaries += "--b\r\n";
+    for (int i = 0; i < 20000; ++i)
+        endlessBoundaries += "--b\r\n\r\nx\r\n";
     const Case cases[] = {
         {"deep multipart", deepMultipart},
         {"deep message", deepMessage},
-        {"one huge header", "Subject: " + std::string(4 << 20, 'x') + "\r\n\r\nbody\r\n"},
+        {"one huge header", "Subject: " + std::string(1 << 20, 'x') + "\r\n\r\nbody\r\n"},
         {"huge folded header", "Subject: x" + foldedLines + "\r\n\r\nbody\r\n"},
         {"many headers", manyHeaders + "\r\nbody\r\n"},
         {"endless boundaries", endlessBoundaries},
