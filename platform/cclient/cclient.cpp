@@ -195,9 +195,10 @@ CCSTREAM* mail_open(CCSTREAM* stream, const char* mailbox, long options) {
         Status opened = handle->impl->Open(options);
         if (!opened) {
             LogError(opened.error());
-            // Without close-on-error a stream that got as far as the login stays usable,
-            // half-open.
-            if (!handle->impl->logged_in() || DefaultParameters().close_on_error) {
+            // Without close-on-error a stream that got as far as the login, and still has its
+            // connection, stays usable half-open.
+            if (!handle->impl->logged_in() || !handle->impl->connected() ||
+                DefaultParameters().close_on_error) {
                 (void)handle->impl->Close(false);
                 return nullptr;
             }

@@ -241,6 +241,9 @@ void Stream::OnUntagged(const Response& response, const Specific& specific) {
             [&](const StatusData& s) {
                 HandleCode(s.code);
                 if (callbacks.notify == nullptr || s.status == ResponseStatus::Bye) return;
+                // An OK that only carries a code the library consumed is no news for anyone.
+                const bool alert = !s.code.empty() && s.code.front().IsAtom("ALERT");
+                if (s.status == ResponseStatus::Ok && !s.code.empty() && !alert) return;
                 const long level = s.status == ResponseStatus::Bad  ? CC_LOG_ERROR
                                    : s.status == ResponseStatus::No ? CC_LOG_WARN
                                                                     : CC_LOG_INFO;

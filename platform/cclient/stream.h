@@ -34,6 +34,7 @@ public:
     // the folder. logged_in() tells afterwards whether the failure (if any) came after login.
     Status Open(long options);
     bool logged_in() const { return logged_in_; }
+    bool connected() const { return client_ && client_->connected(); }
 
     // Logs out (expunging first when asked and a folder is selected read-write).
     Status Close(bool expunge);
