@@ -1,0 +1,182 @@
+// Conversations with Session over a real store, without sockets: written as C:/S: transcripts.
+#include "gwserver/session.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gwserver/password.h"
+#include "tests/support/temp_dir.h"
+
+namespace gw {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() : store(dir / "gw.db") {
+        auto tx = store.Write();
+        for (auto [login, domain] :
+             {std::pair{"alice", "example.com"}, {"bob", "example.com"}, {"carol", "other.org"}}) {
+            EXPECT_TRUE(store.AddUser(tx, login, HashPassword("pw", 1000), login, domain));
+            EXPECT_TRUE(store.CreateMailbox(tx, store.FindUser(tx, login)->id, "INBOX", {}, {}));
+        }
+        tx.Commit();
+    }
+
+    // Sends one command line (literals written as {n+}) and returns the server's answer.
+    std::string C(Session& s, const std::string& line) {
+        CommandParser parser;
+        parser.Feed(line + "\r\n");
+        ParseEvent e = parser.Next();
+        auto* cmd = std::get_if<Command>(&e);
+        if (!cmd) return "<parse error>";
+        std::string out;
+        s.Handle(*cmd, out);
+        return out;
+    }
+
+    std::unique_ptr<Session> LoggedIn(const std::string& login) {
+        auto s = std::make_unique<Session>(store, "[test]");
+        EXPECT_THAT(C(*s, "l LOGIN " + login + " pw"), HasSubstr("l OK"));
+        return s;
+    }
+
+    fl::test::TempDir dir;
+    Store store;
+};
+
+TEST_F(SessionTest, OtherUsersFoldersAppearUnderTheirLoginWithLookupRight) {
+    auto alice = LoggedIn("alice");
+    auto bob = LoggedIn("bob");
+    EXPECT_EQ(C(*alice, "a XGWCREATE Contacts IPF.Contact"), "a OK XGWCREATE completed\r\n");
+    EXPECT_EQ(C(*bob, "b XGWLIST \"\" user/*"), "b OK XGWLIST completed\r\n");
+    EXPECT_EQ(C(*alice, "a SETACL Contacts bob lr"), "a OK SETACL completed\r\n");
+    EXPECT_EQ(C(*bob, "b XGWLIST \"\" *"),
+              "* XGWLIST () \"/\" \"INBOX\" NIL\r\n"
+              "* XGWLIST (\\Noselect) \"/\" \"user\" NIL\r\n"
+              "* XGWLIST (\\Noselect) \"/\" \"user/alice\" NIL\r\n"
+              "* XGWLIST () \"/\" \"user/alice/Contacts\" \"IPF.Contact\"\r\n"
+              "b OK XGWLIST completed\r\n");
+    // A subfolder created by the owner inherits the share.
+    C(*alice, "a XGWCREATE Contacts/Work IPF.Contact");
+    EXPECT_THAT(C(*bob, "b LIST \"\" user/alice/Contacts/*"),
+                HasSubstr("\"user/alice/Contacts/Work\""));
+    // Without c on the parent bob may not create there, with it he may.
+    EXPECT_THAT(C(*bob, "b CREATE user/alice/Contacts/Bob"), HasSubstr("NO [NOPERM]"));
+    C(*alice, "a SETACL Contacts bob +c");
+    EXPECT_EQ(C(*bob, "b CREATE user/alice/Contacts/Bob"), "b OK CREATE completed\r\n");
+    EXPECT_THAT(C(*alice, "a LIST \"\" Contacts/*"), HasSubstr("\"Contacts/Bob\""));
+    EXPECT_THAT(C(*bob, "b CREATE user/nobody/X"), HasSubstr("NO [NOPERM]"));
+    EXPECT_THAT(C(*bob, "b RENAME user/alice/Contacts/Bob Mine"), HasSubstr("NO [CANNOT]"));
+}
+
+TEST_F(SessionTest, RenameAndDeleteKeepTheHierarchyConsistent) {
+    auto alice = LoggedIn("alice");
+    C(*alice, "a CREATE P/Q/R");
+    EXPECT_THAT(C(*alice, "a RENAME P P/Q/S"), HasSubstr("NO [CANNOT]"));
+    EXPECT_THAT(C(*alice, "a RENAME P/Q INBOX"), HasSubstr("NO [CANNOT]"));
+    C(*alice, "a CREATE W/Q");
+    EXPECT_THAT(C(*alice, "a RENAME P W"), HasSubstr("NO [ALREADYEXISTS]"));
+    EXPECT_EQ(C(*alice, "a RENAME P/Q X/Y"), "a OK RENAME completed\r\n");
+    EXPECT_EQ(C(*alice, "a LIST \"\" *"),
+              "* LIST () \"/\" \"INBOX\"\r\n* LIST () \"/\" \"P\"\r\n* LIST () \"/\" \"W\"\r\n"
+              "* LIST () \"/\" \"W/Q\"\r\n* LIST () \"/\" \"X\"\r\n* LIST () \"/\" \"X/Y\"\r\n"
+              "* LIST () \"/\" \"X/Y/R\"\r\n"
+              "a OK LIST completed\r\n");
+    EXPECT_EQ(C(*alice, "a DELETE X"), "a OK DELETE completed\r\n");
+    EXPECT_EQ(C(*alice, "a LIST \"\" X*"), "a OK LIST completed\r\n");
+    EXPECT_THAT(C(*alice, "a CREATE user/x"), HasSubstr("NO"));
+}
+
+TEST_F(SessionTest, OtherSessionsLearnOfChangesAtTheRightMoments) {
+    auto a = LoggedIn("alice");
+    auto b = LoggedIn("alice");
+    for (const char* m : {"one", "two", "three"})
+        C(*a, std::string("a APPEND INBOX {3+}\r\n") + std::string(m).substr(0, 3));
+    C(*a, "a SELECT INBOX");
+    C(*b, "b SELECT INBOX");
+    C(*b, "b STORE 2 +FLAGS (\\Deleted)");
+    C(*b, "b EXPUNGE");
+    C(*b, "b APPEND INBOX {3+}\r\nfou");
+    C(*b, "b STORE 1 +FLAGS.SILENT (\\Flagged)");
+    // FETCH by number reports new messages and flags but holds the expunge back until NOOP.
+    EXPECT_EQ(C(*a, "a FETCH 2 (UID)"),
+              "* 2 FETCH (UID 2)\r\n* 1 FETCH (FLAGS (\\Flagged))\r\n* 4 EXISTS\r\n"
+              "a OK FETCH completed\r\n");
+    EXPECT_EQ(C(*a, "a NOOP"), "* 2 EXPUNGE\r\na OK NOOP completed\r\n");
+    EXPECT_EQ(C(*a, "a UID SEARCH ALL"), "* SEARCH 1 3 4\r\na OK UID SEARCH completed\r\n");
+    C(*b, "b CLOSE");
+    EXPECT_EQ(C(*b, "b DELETE INBOX"), "b NO [CANNOT] INBOX cannot be deleted\r\n");
+}
+
+TEST_F(SessionTest, DeletingTheMailboxAnotherSessionHasSelectedEndsThatSession) {
+    auto a = LoggedIn("alice");
+    auto b = LoggedIn("alice");
+    C(*a, "a CREATE Box");
+    C(*b, "b SELECT Box");
+    EXPECT_EQ(C(*a, "a DELETE Box"), "a OK DELETE completed\r\n");
+    EXPECT_EQ(C(*b, "b NOOP"), "* BYE The selected mailbox was deleted\r\nb OK NOOP completed\r\n");
+}
+
+TEST_F(SessionTest, MessageRightsAreEnforced) {
+    auto alice = LoggedIn("alice");
+    auto bob = LoggedIn("bob");
+    C(*alice, "a CREATE Box");
+    C(*alice, "a APPEND Box {1+}\r\nx");
+    C(*alice, "a SETACL Box bob lrs");
+    EXPECT_THAT(C(*bob, "b SELECT user/alice/Box"), HasSubstr("[READ-WRITE]"));
+    EXPECT_EQ(C(*bob, "b STORE 1 +FLAGS (\\Deleted)"), "b NO [NOPERM] Permission denied\r\n");
+    EXPECT_EQ(C(*bob, "b STORE 1 +FLAGS (\\Seen)"),
+              "* 1 FETCH (FLAGS (\\Seen))\r\nb OK STORE completed\r\n");
+    EXPECT_EQ(C(*bob, "b EXPUNGE"), "b NO [NOPERM] Permission denied\r\n");
+    EXPECT_THAT(C(*bob, "b COPY 1 user/alice/Box"), HasSubstr("NO [NOPERM]"));
+    EXPECT_THAT(C(*bob, "b COPY 1 INBOX"), HasSubstr("OK [COPYUID"));
+    // \Seen may be appended with s, \Flagged needs w and is dropped.
+    C(*alice, "a SETACL Box bob +i");
+    EXPECT_THAT(C(*bob, "b APPEND user/alice/Box (\\Seen \\Flagged) {1+}\r\ny"),
+                HasSubstr("* 2 EXISTS\r\n"));
+    EXPECT_EQ(C(*bob, "b UID FETCH 2 FLAGS"),
+              "* 2 FETCH (UID 2 FLAGS (\\Seen))\r\nb OK UID FETCH completed\r\n");
+    C(*alice, "a SETACL Box bob -lrsi");
+    EXPECT_EQ(C(*bob, "b STATUS user/alice/Box (MESSAGES)"),
+              "b NO [NONEXISTENT] Mailbox does not exist\r\n");
+    EXPECT_EQ(C(*bob, "b MYRIGHTS user/alice/Box"),
+              "b NO [NONEXISTENT] Mailbox does not exist\r\n");
+    EXPECT_EQ(C(*alice, "a GETACL Box"),
+              "* ACL \"Box\" alice lrswipcda\r\na OK GETACL completed\r\n");
+    EXPECT_THAT(C(*alice, "a SETACL Box -bob r"), HasSubstr("NO [CANNOT]"));
+    EXPECT_THAT(C(*alice, "a SETACL Box bob q"), HasSubstr("BAD"));
+}
+
+TEST_F(SessionTest, GreetingProofFollowsTheConfiguredTagAndSuffix) {
+    auto alice = LoggedIn("alice");
+    EXPECT_EQ(C(*alice, "a XGWINIT 1.0 Ab3dEf7hIj9kLm1n"),
+              "* XGWINIT \"\" R1dI6T/AVCwAuB6SXWAT72Le\r\na OK XGWINIT completed\r\n");
+    {
+        auto tx = store.Write();
+        store.SetSetting(tx, "proof_tag", "XY");
+        store.SetSetting(tx, "proof_suffix", "Suffix123");
+        store.SetSetting(tx, "plugin_version", "1.0.7");
+        tx.Commit();
+    }
+    EXPECT_EQ(C(*alice, "a XGWINIT 1.0 c"),
+              "* XGWINIT \"1.0.7\" WFlD2q8P+tZCAn9G05LFeotg\r\na OK XGWINIT completed\r\n");
+}
+
+TEST_F(SessionTest, FetchSetsSeenOnlyWithoutPeek) {
+    auto alice = LoggedIn("alice");
+    C(*alice, "a APPEND INBOX {8+}\r\nA: b\r\n\r\n");
+    C(*alice, "a SELECT INBOX");
+    EXPECT_EQ(C(*alice, "a FETCH 1 BODY.PEEK[HEADER]"),
+              "* 1 FETCH (BODY[HEADER] {8}\r\nA: b\r\n\r\n)\r\na OK FETCH completed\r\n");
+    EXPECT_EQ(C(*alice, "a FETCH 1 RFC822.TEXT"),
+              "* 1 FETCH (RFC822.TEXT {0}\r\n FLAGS (\\Seen))\r\na OK FETCH completed\r\n");
+    C(*alice, "a EXAMINE INBOX");
+    EXPECT_THAT(C(*alice, "a STORE 1 -FLAGS (\\Seen)"), HasSubstr("NO"));
+    EXPECT_THAT(C(*alice, "a FETCH 1 FAST"), Not(HasSubstr("BAD")));
+}
+
+}  // namespace
+}  // namespace gw
