@@ -22,7 +22,8 @@ constexpr size_t kMessageSize = 4096;
 std::string Message(int i) {
     std::string m = "From: bench@example.com\r\nSubject: message " + std::to_string(i) +
                     "\r\nMessage-ID: <" + std::to_string(i) + "@bench>\r\n\r\n";
-    while (m.size() < kMessageSize - 2) m += static_cast<char>('a' + (m.size() + i) % 26);
+    while (m.size() < kMessageSize - 2)
+        m += static_cast<char>('a' + (m.size() + i) % 26);
     return m + "\r\n";
 }
 
@@ -64,8 +65,8 @@ struct Environment {
                                  std::to_string(server.Port()) +
                                  "\nUser bench\nPass pw\nSSLType None\nAuthMechs LOGIN\n\n"
                                  "IMAPStore remote\nAccount gw\n\n"
-                                 "MaildirStore local\nPath " + maildir.string() + "/\nInbox " +
-                                 (maildir / "INBOX").string() +
+                                 "MaildirStore local\nPath " +
+                                 maildir.string() + "/\nInbox " + (maildir / "INBOX").string() +
                                  "\n\nChannel pull\nFar :remote:\nNear :local:\nPatterns INBOX\n"
                                  "Create Near\nSync Pull\nSyncState *\n";
         mbsyncrc = dir / "mbsyncrc";
@@ -92,8 +93,8 @@ void BM_CclientFetchBody(benchmark::State& state) {
         }
         for (unsigned long n = 1; n <= mail_stream_nmsgs(stream); ++n) {
             unsigned long length = 0;
-            const char* text =
-                mail_fetch_body(stream, mail_elt(stream, n)->uid, nullptr, &length, FT_UID | FT_PEEK);
+            const char* text = mail_fetch_body(stream, mail_elt(stream, n)->uid, nullptr, &length,
+                                               FT_UID | FT_PEEK);
             if (text == nullptr) {
                 state.SkipWithError("fetch failed");
                 break;

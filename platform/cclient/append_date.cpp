@@ -35,7 +35,8 @@ public:
 
     bool AtEnd() const { return pos_ >= s_.size(); }
     void SkipBlanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
+            ++pos_;
     }
     bool Eat(char c) {
         if (pos_ < s_.size() && s_[pos_] == c) {
@@ -59,8 +60,8 @@ public:
     }
     std::string_view Word() {
         const size_t start = pos_;
-        while (pos_ < s_.size() && ((s_[pos_] >= 'A' && s_[pos_] <= 'Z') ||
-                                    (s_[pos_] >= 'a' && s_[pos_] <= 'z'))) {
+        while (pos_ < s_.size() &&
+               ((s_[pos_] >= 'A' && s_[pos_] <= 'Z') || (s_[pos_] >= 'a' && s_[pos_] <= 'z'))) {
             ++pos_;
         }
         return s_.substr(start, pos_ - start);
@@ -150,7 +151,8 @@ std::optional<DateTime> ParseRfc822(std::string_view text) {
     const std::string_view first = c.Word();
     if (!first.empty()) {
         bool known = false;
-        for (const char* day : kDays) known = known || EqualsIgnoreCase(first, day);
+        for (const char* day : kDays)
+            known = known || EqualsIgnoreCase(first, day);
         if (!known || !c.Eat(',')) return std::nullopt;
         c.SkipBlanks();
     } else {
@@ -189,7 +191,8 @@ std::optional<DateTime> ParseRfc822(std::string_view text) {
     c.SkipBlanks();
     // A trailing comment such as "(CET)" says nothing the zone did not.
     if (c.Eat('(')) {
-        while (!c.AtEnd() && c.Peek() != ')') c.set_pos(c.pos() + 1);
+        while (!c.AtEnd() && c.Peek() != ')')
+            c.set_pos(c.pos() + 1);
         if (!c.Eat(')')) return std::nullopt;
         c.SkipBlanks();
     }

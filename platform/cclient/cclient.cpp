@@ -125,8 +125,8 @@ long setup_mm_callbacks(long index, mm_callback_t handler) {
 }
 
 void* mail_parameters(CCSTREAM* stream, long function, void* value) {
-    Parameters& p = stream != nullptr && stream->impl ? stream->impl->parameters()
-                                                      : DefaultParameters();
+    Parameters& p =
+        stream != nullptr && stream->impl ? stream->impl->parameters() : DefaultParameters();
     auto positive = [&](const char* what) {
         if (AsLong(value) >= 1) return true;
         LogError(std::string("mail_parameters: ") + what + " must be at least 1");

@@ -85,8 +85,8 @@ typedef struct cc_status {
     unsigned long uidvalidity;
 } CCSTATUS;
 
-/* Fills `user` (pre-set to the specification's user) and `password`, each a zero-terminated text
- * within CC_MAXUSER / CC_MAXPASSWORD bytes. Leaving `user` empty cancels the login. `trial` is 1. */
+/* Fills `user` (pre-set to the specification's user) and `password`: zero-terminated texts
+ * within CC_MAXUSER and CC_MAXPASSWORD bytes. An empty `user` cancels the login. `trial` is 1. */
 typedef void (*mm_login_t)(const CCNETMBX* mb, char* user, char* password, long trial);
 typedef void (*mm_notify_t)(CCSTREAM* stream, const char* text, long level);
 typedef void (*mm_exists_t)(CCSTREAM* stream, unsigned long number);
@@ -127,19 +127,19 @@ typedef void (*cc_myrights_t)(CCSTREAM* stream, const char* mailbox, const char*
 typedef void (*cc_gets_t)(CCSTREAM* stream, const char* data, unsigned long length);
 
 /* Functions of mail_parameters. Numeric values travel as (void*)(long)n. */
-#define SET_CLOSEONERROR 1  /* nonzero: a mail_open that fails at any step returns no stream */
+#define SET_CLOSEONERROR 1 /* nonzero: a mail_open that fails at any step returns no stream */
 #define GET_CLOSEONERROR 2
-#define SET_ACL 3           /* cc_acl_t */
+#define SET_ACL 3 /* cc_acl_t */
 #define GET_ACL 4
-#define SET_MYRIGHTS 5      /* cc_myrights_t */
+#define SET_MYRIGHTS 5 /* cc_myrights_t */
 #define GET_MYRIGHTS 6
-#define SET_GETS 7          /* cc_gets_t, or none for the default (texts kept by the stream) */
+#define SET_GETS 7 /* cc_gets_t, or none for the default (texts kept by the stream) */
 #define GET_GETS 8
-#define SET_OPENTIMEOUT 9   /* seconds to wait for a TCP connection; default 15 */
+#define SET_OPENTIMEOUT 9 /* seconds to wait for a TCP connection; default 15 */
 #define GET_OPENTIMEOUT 10
-#define SET_READTIMEOUT 11  /* seconds of server silence before a call fails; default 60 */
+#define SET_READTIMEOUT 11 /* seconds of server silence before a call fails; default 60 */
 #define GET_READTIMEOUT 12
-#define SET_MAXLITERAL 13   /* largest literal accepted from the server in bytes; default 64 MiB */
+#define SET_MAXLITERAL 13 /* largest literal accepted from the server in bytes; default 64 MiB */
 #define GET_MAXLITERAL 14
 
 /* Sets or reads a parameter. With a stream, the setting applies to that stream; without one it is
@@ -199,8 +199,7 @@ long mail_status(CCSTREAM* stream, const char* mailbox);
 long imap_getacl(CCSTREAM* stream, const char* mailbox);
 /* MYRIGHTS; the SET_MYRIGHTS handler gets the letters. */
 long imap_myrights(CCSTREAM* stream, const char* mailbox);
-long imap_setacl(CCSTREAM* stream, const char* mailbox, const char* identifier,
-                 const char* rights);
+long imap_setacl(CCSTREAM* stream, const char* mailbox, const char* identifier, const char* rights);
 long imap_deleteacl(CCSTREAM* stream, const char* mailbox, const char* identifier);
 
 /* ---- Messages ----------------------------------------------------------------------------- */

@@ -18,7 +18,8 @@ Command::Command(std::string_view name) : name_(name) {
 
 Command::~Command() {
     if (!sensitive_) return;
-    for (Part& part : parts_) OPENSSL_cleanse(part.text.data(), part.text.size());
+    for (Part& part : parts_)
+        OPENSSL_cleanse(part.text.data(), part.text.size());
 }
 
 void Command::Append(std::string_view text) {

@@ -65,7 +65,8 @@ Result<Response> ImapClient::ReadResponse() {
         auto n = channel_->Read(buffer_.data(), buffer_.size(), read_timeout_);
         if (!n) {
             if (!bye_text_.empty()) {
-                return Lost(Error{"Connection to " + peer_ + " closed by the server: " + bye_text_});
+                return Lost(
+                    Error{"Connection to " + peer_ + " closed by the server: " + bye_text_});
             }
             return Lost(std::move(n).TakeError());
         }

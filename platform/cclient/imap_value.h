@@ -13,9 +13,9 @@ struct Value {
     enum class Kind { Atom, String, Nil, List };
 
     Kind kind = Kind::Atom;
-    std::string text;           // atom or string contents; empty for NIL and lists
-    std::vector<Value> items;   // list elements
-    bool literal = false;       // the string came as a literal (kept for printing)
+    std::string text;          // atom or string contents; empty for NIL and lists
+    std::vector<Value> items;  // list elements
+    bool literal = false;      // the string came as a literal (kept for printing)
 
     bool operator==(const Value&) const = default;
 

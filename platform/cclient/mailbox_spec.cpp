@@ -76,7 +76,8 @@ Result<MailboxSpec> ParseMailboxSpec(std::string_view text) {
                 for (;; ++close) {
                     close = text.find('"', close);
                     if (close == std::string_view::npos) return Invalid("unclosed quote", text);
-                    if (close + 1 < text.size() && (text[close + 1] == '/' || text[close + 1] == '}')) {
+                    if (close + 1 < text.size() &&
+                        (text[close + 1] == '/' || text[close + 1] == '}')) {
                         break;
                     }
                 }

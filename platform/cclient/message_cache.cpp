@@ -39,13 +39,15 @@ void MessageCache::Reset(uint32_t count) {
 void MessageCache::SetCount(uint32_t count) {
     if (count < elts_.size()) elts_.resize(count);
     elts_.reserve(count);
-    while (elts_.size() < count) elts_.push_back(NewElt(static_cast<uint32_t>(elts_.size()) + 1));
+    while (elts_.size() < count)
+        elts_.push_back(NewElt(static_cast<uint32_t>(elts_.size()) + 1));
 }
 
 bool MessageCache::Expunge(uint32_t msgno) {
     if (msgno == 0 || msgno > elts_.size()) return false;
     elts_.erase(elts_.begin() + (msgno - 1));
-    for (size_t i = msgno - 1; i < elts_.size(); ++i) elts_[i]->msgno = i + 1;
+    for (size_t i = msgno - 1; i < elts_.size(); ++i)
+        elts_[i]->msgno = i + 1;
     return true;
 }
 
@@ -62,14 +64,16 @@ void MessageCache::SetFlags(uint32_t msgno, const std::vector<std::string>& flag
     CCELT* elt = Get(msgno);
     if (elt == nullptr) return;
     elt->seen = elt->deleted = elt->flagged = elt->answered = elt->draft = elt->recent = 0;
-    for (const std::string& flag : flags) ApplyFlag(*elt, flag, true);
+    for (const std::string& flag : flags)
+        ApplyFlag(*elt, flag, true);
 }
 
 void MessageCache::ChangeFlags(const SequenceSet& set, bool by_uid,
                                const std::vector<std::string>& flags, bool add) {
     const uint32_t last_uid = [&] {
         uint32_t max = 0;
-        for (const auto& elt : elts_) max = std::max<uint32_t>(max, static_cast<uint32_t>(elt->uid));
+        for (const auto& elt : elts_)
+            max = std::max<uint32_t>(max, static_cast<uint32_t>(elt->uid));
         return max;
     }();
     for (const auto& elt : elts_) {
@@ -85,7 +89,8 @@ void MessageCache::ChangeFlags(const SequenceSet& set, bool by_uid,
             }
         }
         if (!hit) continue;
-        for (const std::string& flag : flags) ApplyFlag(*elt, flag, add);
+        for (const std::string& flag : flags)
+            ApplyFlag(*elt, flag, add);
     }
 }
 

@@ -130,10 +130,10 @@ Result<std::string> ParseSection(std::string_view text) {
         size_t dot = text.find('.', pos);
         if (dot == std::string_view::npos) dot = text.size();
         const std::string_view part = text.substr(pos, dot - pos);
-        const bool number = !part.empty() && part.front() != '0' &&
-                            std::all_of(part.begin(), part.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; }) &&
-                            part.size() <= 9;
+        const bool number =
+            !part.empty() && part.front() != '0' &&
+            std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            part.size() <= 9;
         const bool word = EqualsIgnoreCase(part, "HEADER") || EqualsIgnoreCase(part, "TEXT") ||
                           EqualsIgnoreCase(part, "MIME");
         if ((!number && !word) || word_seen || (number && word_seen)) {
@@ -141,7 +141,8 @@ Result<std::string> ParseSection(std::string_view text) {
         }
         word_seen = word;
         if (!out.empty()) out += '.';
-        for (char c : part) out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        for (char c : part)
+            out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         pos = dot + 1;
         if (dot == text.size()) break;
         if (pos == text.size()) return Error{"Invalid body section: " + std::string(text)};

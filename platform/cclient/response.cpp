@@ -71,11 +71,13 @@ std::string Render_(const Response& r, Render render, const char* line_end) {
 }  // namespace
 
 std::string ToWire(const Response& response) {
-    return Render_(response, [](const Value& v) { return ToWire(v); }, "\r\n");
+    return Render_(
+        response, [](const Value& v) { return ToWire(v); }, "\r\n");
 }
 
 std::string Dump(const Response& response) {
-    return Render_(response, [](const Value& v) { return Dump(v); }, "");
+    return Render_(
+        response, [](const Value& v) { return Dump(v); }, "");
 }
 
 }  // namespace cclient

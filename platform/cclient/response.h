@@ -16,11 +16,11 @@ struct Response {
     enum class Kind { Untagged, Tagged, Continuation };
 
     Kind kind = Kind::Untagged;
-    std::string tag;                         // tagged responses only
+    std::string tag;                               // tagged responses only
     ResponseStatus status = ResponseStatus::None;  // tagged, and untagged OK/NO/BAD/BYE/PREAUTH
-    std::vector<Value> code;                 // "[APPENDUID 7 42]" -> APPENDUID 7 42
-    std::string text;                        // free text of status and continuation responses
-    std::vector<Value> data;                 // untagged data: everything after "*"
+    std::vector<Value> code;                       // "[APPENDUID 7 42]" -> APPENDUID 7 42
+    std::string text;                              // free text of status and continuation responses
+    std::vector<Value> data;                       // untagged data: everything after "*"
 
     bool operator==(const Response&) const = default;
 

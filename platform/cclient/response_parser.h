@@ -14,10 +14,10 @@
 namespace cclient {
 
 struct ParserLimits {
-    size_t max_line = 1 << 20;            // bytes of a response outside its literals
-    size_t max_literal = 64u << 20;       // bytes of one literal
-    size_t max_depth = 32;                // nesting of parenthesised lists
-    size_t max_items = 100000;            // values in one response, list elements included
+    size_t max_line = 1 << 20;       // bytes of a response outside its literals
+    size_t max_literal = 64u << 20;  // bytes of one literal
+    size_t max_depth = 32;           // nesting of parenthesised lists
+    size_t max_items = 100000;       // values in one response, list elements included
 };
 
 class ResponseParser {
@@ -72,7 +72,7 @@ private:
     std::string token_;                      // atom, quoted string or literal being read
     size_t literal_left_ = 0;
     bool literal_has_digit_ = false;
-    int bracket_depth_ = 0;                  // "[...]" inside an atom (BODY[HEADER.FIELDS (A)])
+    int bracket_depth_ = 0;  // "[...]" inside an atom (BODY[HEADER.FIELDS (A)])
     size_t line_bytes_ = 0;
     size_t items_ = 0;
     bool text_mode_ = false;

@@ -147,7 +147,8 @@ Status Stream::Login() {
     if (!done) return std::move(done).TakeError();
     // Servers often announce more once the user is known.
     bool announced = false;
-    for (const Value& v : done.value().code) announced = announced || v.IsAtom("CAPABILITY");
+    for (const Value& v : done.value().code)
+        announced = announced || v.IsAtom("CAPABILITY");
     if (!announced) {
         capabilities_.clear();
         if (auto caps = Run(Command("CAPABILITY")); !caps) return std::move(caps).TakeError();
@@ -177,7 +178,8 @@ Status Stream::Close(bool expunge) {
     Status result;
     if (client_ && client_->connected()) {
         if (expunge && selected_ && !read_only_) {
-            if (auto closed = Run(Command("CLOSE")); !closed) result = std::move(closed).TakeError();
+            if (auto closed = Run(Command("CLOSE")); !closed)
+                result = std::move(closed).TakeError();
         }
         if (client_->connected()) {
             // The server says BYE and hangs up; nothing it answers changes anything now.
@@ -207,7 +209,8 @@ void Stream::HandleCode(const std::vector<Value>& code) {
     const Value& name = code.front();
     if (name.IsAtom("CAPABILITY")) {
         std::vector<std::string> names;
-        for (size_t i = 1; i < code.size(); ++i) names.push_back(code[i].text);
+        for (size_t i = 1; i < code.size(); ++i)
+            names.push_back(code[i].text);
         SetCapabilities(names);
     } else if (name.IsAtom("UIDVALIDITY") && code.size() >= 2) {
         if (auto n = ParseNumber32(code[1])) uid_validity_ = *n;
@@ -220,7 +223,8 @@ void Stream::HandleCode(const std::vector<Value>& code) {
 
 void Stream::SetCapabilities(const std::vector<std::string>& names) {
     capabilities_.clear();
-    for (const std::string& name : names) capabilities_.insert(Upper(name));
+    for (const std::string& name : names)
+        capabilities_.insert(Upper(name));
     if (client_) client_->set_literal_plus(HasCapability("LITERAL+"));
 }
 
@@ -236,36 +240,35 @@ void Stream::OnUntagged(const Response& response, const Specific& specific) {
     }
     const Callbacks& callbacks = RegisteredCallbacks();
     Untagged& untagged = decoded.value();
-    std::visit(
-        Overloaded{
-            [&](const StatusData& s) {
-                HandleCode(s.code);
-                if (callbacks.notify == nullptr || s.status == ResponseStatus::Bye) return;
-                // An OK that only carries a code the library consumed is no news for anyone.
-                const bool alert = !s.code.empty() && s.code.front().IsAtom("ALERT");
-                if (s.status == ResponseStatus::Ok && !s.code.empty() && !alert) return;
-                const long level = s.status == ResponseStatus::Bad  ? CC_LOG_ERROR
-                                   : s.status == ResponseStatus::No ? CC_LOG_WARN
-                                                                    : CC_LOG_INFO;
-                if (!s.text.empty()) callbacks.notify(handle_, s.text.c_str(), level);
-            },
-            [&](const CapabilityData& c) { SetCapabilities(c.names); },
-            [&](const ExistsData& e) {
-                cache_.SetCount(e.count);
-                if (callbacks.exists != nullptr) callbacks.exists(handle_, e.count);
-            },
-            [&](const ExpungeData& e) {
-                if (cache_.Expunge(e.number) && callbacks.expunged != nullptr) {
-                    callbacks.expunged(handle_, e.number);
-                }
-            },
-            [&](const FetchData& f) {
-                if (f.uid) cache_.SetUid(f.number, *f.uid);
-                if (f.flags) cache_.SetFlags(f.number, *f.flags);
-            },
-            [](const auto&) {},
-        },
-        untagged);
+    std::visit(Overloaded{
+                   [&](const StatusData& s) {
+                       HandleCode(s.code);
+                       if (callbacks.notify == nullptr || s.status == ResponseStatus::Bye) return;
+                       // An OK that only carries a code the library consumed is no news for anyone.
+                       const bool alert = !s.code.empty() && s.code.front().IsAtom("ALERT");
+                       if (s.status == ResponseStatus::Ok && !s.code.empty() && !alert) return;
+                       const long level = s.status == ResponseStatus::Bad  ? CC_LOG_ERROR
+                                          : s.status == ResponseStatus::No ? CC_LOG_WARN
+                                                                           : CC_LOG_INFO;
+                       if (!s.text.empty()) callbacks.notify(handle_, s.text.c_str(), level);
+                   },
+                   [&](const CapabilityData& c) { SetCapabilities(c.names); },
+                   [&](const ExistsData& e) {
+                       cache_.SetCount(e.count);
+                       if (callbacks.exists != nullptr) callbacks.exists(handle_, e.count);
+                   },
+                   [&](const ExpungeData& e) {
+                       if (cache_.Expunge(e.number) && callbacks.expunged != nullptr) {
+                           callbacks.expunged(handle_, e.number);
+                       }
+                   },
+                   [&](const FetchData& f) {
+                       if (f.uid) cache_.SetUid(f.number, *f.uid);
+                       if (f.flags) cache_.SetFlags(f.number, *f.flags);
+                   },
+                   [](const auto&) {},
+               },
+               untagged);
     if (specific) specific(untagged);
 }
 
@@ -340,8 +343,10 @@ Status Stream::MailboxStatus(const std::string& mailbox) {
         if (status == nullptr || callback == nullptr) return;
         CCSTATUS record{};
         static const std::pair<const char*, long> kItems[] = {
-            {"MESSAGES", CC_STATUS_MESSAGES}, {"RECENT", CC_STATUS_RECENT},
-            {"UNSEEN", CC_STATUS_UNSEEN},     {"UIDNEXT", CC_STATUS_UIDNEXT},
+            {"MESSAGES", CC_STATUS_MESSAGES},
+            {"RECENT", CC_STATUS_RECENT},
+            {"UNSEEN", CC_STATUS_UNSEEN},
+            {"UIDNEXT", CC_STATUS_UIDNEXT},
             {"UIDVALIDITY", CC_STATUS_UIDVALIDITY}};
         unsigned long* fields[] = {&record.messages, &record.recent, &record.unseen,
                                    &record.uidnext, &record.uidvalidity};
@@ -446,8 +451,8 @@ CCELT* Stream::Elt(unsigned long msgno) {
     return cache_.Get(static_cast<uint32_t>(msgno));
 }
 
-Result<std::pair<char*, size_t>> Stream::FetchBody(unsigned long number,
-                                                   const std::string& section, long options) {
+Result<std::pair<char*, size_t>> Stream::FetchBody(unsigned long number, const std::string& section,
+                                                   long options) {
     if (auto selected = RequireSelected(); !selected) return std::move(selected).TakeError();
     const bool by_uid = (options & FT_UID) != 0;
     if (number == 0 || number > UINT32_MAX) {
@@ -523,10 +528,10 @@ Status Stream::GwInit(char* version, char* challenge) {
     const std::string client_version(version, strnlen(version, 16));
     const std::string challenge_text(challenge, strnlen(challenge, 32));
     std::optional<GwInitData> answer;
-    auto done = Run(Command("XGWINIT").Astring(client_version).Astring(challenge_text),
-                    [&](Untagged& u) {
-                        if (auto* init = std::get_if<GwInitData>(&u)) answer = std::move(*init);
-                    });
+    auto done =
+        Run(Command("XGWINIT").Astring(client_version).Astring(challenge_text), [&](Untagged& u) {
+            if (auto* init = std::get_if<GwInitData>(&u)) answer = std::move(*init);
+        });
     if (!done) return std::move(done).TakeError();
     if (!answer) return Error{"Server " + peer() + " sent no XGWINIT answer"};
     if (answer->proof.size() > 31) return Error{"Server " + peer() + " sent an overlong proof"};

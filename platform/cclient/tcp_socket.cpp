@@ -66,8 +66,8 @@ TcpSocket::~TcpSocket() {
 }
 
 Result<std::unique_ptr<TcpSocket>> TcpSocket::Connect(const std::string& host, uint16_t port,
-                                                       long timeout_seconds,
-                                                       std::string* canonical_host) {
+                                                      long timeout_seconds,
+                                                      std::string* canonical_host) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -19,7 +19,8 @@ struct SslDeleter {
 
 bool IsIpAddress(const std::string& host) {
     unsigned char buf[sizeof(in6_addr)];
-    return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+    return inet_pton(AF_INET, host.c_str(), buf) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
 // The oldest queued OpenSSL error as text, and the queue emptied.
@@ -128,7 +129,8 @@ Status TlsChannel::Pull(long timeout_seconds) {
     std::array<char, 16384> buf;
     auto n = socket_->Read(buf.data(), buf.size(), timeout_seconds);
     if (!n) return std::move(n).TakeError();
-    if (BIO_write(engine_->in, buf.data(), static_cast<int>(n.value())) != static_cast<int>(n.value())) {
+    if (BIO_write(engine_->in, buf.data(), static_cast<int>(n.value())) !=
+        static_cast<int>(n.value())) {
         return Error{"Connection to " + peer() + " broken: out of memory"};
     }
     return {};

@@ -280,7 +280,8 @@ std::string Dump(const Untagged& untagged) {
             if (d.uid) out += " UID " + std::to_string(*d.uid);
             if (d.flags) out += " FLAGS " + Join(*d.flags);
             if (d.size) out += " RFC822.SIZE " + std::to_string(*d.size);
-            for (const auto& s : d.sections) out += " " + s.name + " " + Str(s.text);
+            for (const auto& s : d.sections)
+                out += " " + s.name + " " + Str(s.text);
             return out + " )";
         }
         std::string operator()(const FlagsData& d) const { return "FLAGS " + Join(d.flags); }
@@ -290,12 +291,13 @@ std::string Dump(const Untagged& untagged) {
         }
         std::string operator()(const GwListData& d) const {
             return "XGWLIST " + Join(d.attributes) + " " +
-                   Str(std::string(d.delimiter ? 1 : 0, d.delimiter)) + " " + Str(d.mailbox) +
-                   " " + Str(d.folder_class);
+                   Str(std::string(d.delimiter ? 1 : 0, d.delimiter)) + " " + Str(d.mailbox) + " " +
+                   Str(d.folder_class);
         }
         std::string operator()(const AclData& d) const {
             std::string out = "ACL " + Str(d.mailbox);
-            for (const auto& [id, rights] : d.entries) out += " " + Str(id) + " " + Str(rights);
+            for (const auto& [id, rights] : d.entries)
+                out += " " + Str(id) + " " + Str(rights);
             return out;
         }
         std::string operator()(const MyRightsData& d) const {
@@ -303,7 +305,8 @@ std::string Dump(const Untagged& untagged) {
         }
         std::string operator()(const MailboxStatusData& d) const {
             std::string out = "STATUS " + Str(d.mailbox) + " (";
-            for (const auto& [name, n] : d.items) out += " " + name + " " + std::to_string(n);
+            for (const auto& [name, n] : d.items)
+                out += " " + name + " " + std::to_string(n);
             return out + " )";
         }
         std::string operator()(const GwInitData& d) const {
@@ -317,12 +320,14 @@ std::string Dump(const Untagged& untagged) {
         }
         std::string operator()(const SearchData& d) const {
             std::string out = "SEARCH";
-            for (uint32_t n : d.numbers) out += " " + std::to_string(n);
+            for (uint32_t n : d.numbers)
+                out += " " + std::to_string(n);
             return out;
         }
         std::string operator()(const OtherData& d) const {
             std::string out = "other:";
-            for (const Value& v : d.data) out += " " + Dump(v);
+            for (const Value& v : d.data)
+                out += " " + Dump(v);
             return out;
         }
     };

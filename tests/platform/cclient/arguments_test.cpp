@@ -35,11 +35,9 @@ TEST(MailboxSpec, ParsesWhatThePlugInBuilds) {
         {"{[::1]:1430/IMAP4rev1/user=bob}x", Spec("::1", 1430, false, false, "bob", "x"),
          "{[::1]:1430/imap/user=\"bob\"}x"},
         // A quoted user ends only at a quote that ends the option.
-        {"{h/user=\"DOM\\a\"b}\"/service=imap}F}",
-         Spec("h", 143, false, false, "DOM\\a\"b}", "F}"),
+        {"{h/user=\"DOM\\a\"b}\"/service=imap}F}", Spec("h", 143, false, false, "DOM\\a\"b}", "F}"),
          "{h:143/imap/user=\"DOM\\a\"b}\"}F}"},
-        {"{h/novalidate-cert/validate-cert}", Spec("h", 143, false, false, "", ""),
-         "{h:143/imap}"},
+        {"{h/novalidate-cert/validate-cert}", Spec("h", 143, false, false, "", ""), "{h:143/imap}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -79,17 +77,18 @@ TEST(MailboxSpec, RefusesWhatItCannotHonour) {
 
 TEST(MailboxSpec, MailboxArgumentsMustNameTheStreamsServer) {
     const MailboxSpec server = Spec("Mail.Example.com", 143, false, true, "alice", "");
-    EXPECT_EQ(ServerMailboxName("{mail.example.com:143/imap/novalidate-cert/user=\"alice\"}A/B",
-                                server)
-                  .value(),
-              "A/B");
+    EXPECT_EQ(
+        ServerMailboxName("{mail.example.com:143/imap/novalidate-cert/user=\"alice\"}A/B", server)
+            .value(),
+        "A/B");
     EXPECT_EQ(ServerMailboxName("Plain/Name", server).value(), "Plain/Name");
     for (const char* other : {"{other:143/imap/user=\"alice\"}A", "{mail.example.com:144}A",
                               "{mail.example.com/ssl}A", "{mail.example.com/user=bob}A"}) {
         SCOPED_TRACE(other);
         auto name = ServerMailboxName(other, server);
         ASSERT_FALSE(name.ok());
-        EXPECT_EQ(name.error(), std::string("Mailbox ") + other + " is not on this stream's server");
+        EXPECT_EQ(name.error(),
+                  std::string("Mailbox ") + other + " is not on this stream's server");
     }
 }
 
@@ -132,8 +131,8 @@ TEST(RawArguments, SequenceSets) {
     EXPECT_TRUE(set.value().Contains(8));
     EXPECT_FALSE(set.value().Contains(10));
     EXPECT_EQ(ParseSequenceSet("1:*").value().ToString(), "1:*");
-    for (const char* bad : {"", "0", "1,", ",1", "1:", "a", "1 2", "1:2)", "4294967295",
-                            "1\r\nA1 LOGOUT"}) {
+    for (const char* bad :
+         {"", "0", "1,", ",1", "1:", "a", "1 2", "1:2)", "4294967295", "1\r\nA1 LOGOUT"}) {
         SCOPED_TRACE(bad);
         auto parsed = ParseSequenceSet(bad);
         ASSERT_FALSE(parsed.ok());

@@ -27,7 +27,8 @@ using StreamPtr = std::unique_ptr<CCSTREAM, StreamCloser>;
 std::string Message(int n, size_t body_size = 200) {
     std::string text = "From: alice@example.com\r\nSubject: message " + std::to_string(n) +
                        "\r\nMessage-ID: <" + std::to_string(n) + "@test>\r\n\r\n";
-    while (text.size() < body_size) text += "line of text number " + std::to_string(n) + "\r\n";
+    while (text.size() < body_size)
+        text += "line of text number " + std::to_string(n) + "\r\n";
     return text;
 }
 
@@ -119,16 +120,17 @@ TEST_F(CclientDovecot, DeletedFlagAndExpungeOnClose) {
     const std::vector<unsigned long> uids = Fill(account.get(), "INBOX", 5);
     StreamPtr inbox = Open("INBOX");
     ASSERT_TRUE(inbox);
-    const std::string set = std::to_string(uids[1]) + "," + std::to_string(uids[3]) + ":" +
-                            std::to_string(uids[4]);
+    const std::string set =
+        std::to_string(uids[1]) + "," + std::to_string(uids[3]) + ":" + std::to_string(uids[4]);
     ASSERT_EQ(mail_flag(inbox.get(), set.c_str(), "\\Deleted", ST_UID | ST_SILENT | ST_SET), 1);
-    ASSERT_EQ(mail_flag(inbox.get(), std::to_string(uids[4]).c_str(), "\\Deleted",
-                        ST_UID | ST_SILENT),
-              1);
+    ASSERT_EQ(
+        mail_flag(inbox.get(), std::to_string(uids[4]).c_str(), "\\Deleted", ST_UID | ST_SILENT),
+        1);
     StreamPtr other = Open("INBOX");
     ASSERT_EQ(mail_fetch_flags(other.get(), "1:*", ST_UID), 1);
     std::vector<int> deleted;
-    for (unsigned long n = 1; n <= 5; ++n) deleted.push_back(mail_elt(other.get(), n)->deleted);
+    for (unsigned long n = 1; n <= 5; ++n)
+        deleted.push_back(mail_elt(other.get(), n)->deleted);
     EXPECT_EQ(deleted, (std::vector<int>{0, 1, 0, 1, 0}));
     other.reset();
 
@@ -138,7 +140,8 @@ TEST_F(CclientDovecot, DeletedFlagAndExpungeOnClose) {
     EXPECT_EQ(mail_stream_nmsgs(after.get()), 3u);
     ASSERT_EQ(mail_fetch_flags(after.get(), "1:*", ST_UID), 1);
     std::vector<unsigned long> left;
-    for (unsigned long n = 1; n <= 3; ++n) left.push_back(mail_elt(after.get(), n)->uid);
+    for (unsigned long n = 1; n <= 3; ++n)
+        left.push_back(mail_elt(after.get(), n)->uid);
     EXPECT_EQ(left, (std::vector<unsigned long>{uids[0], uids[2], uids[4]}));
     EXPECT_EQ(Recorded().errors, Lines{});
 }
@@ -168,9 +171,8 @@ TEST_F(CclientDovecot, FoldersCreateListRenameDelete) {
     ASSERT_TRUE(account);
     ASSERT_EQ(mail_create(account.get(), "Work"), 1);
     ASSERT_EQ(mail_create(account.get(), server_->Spec("Work/Sub").c_str()), 1);
-    ASSERT_EQ(mail_rename(account.get(), server_->Spec("Work").c_str(),
-                          server_->Spec("Job").c_str()),
-              1);
+    ASSERT_EQ(
+        mail_rename(account.get(), server_->Spec("Work").c_str(), server_->Spec("Job").c_str()), 1);
     ASSERT_EQ(mail_list(account.get(), "", "*"), 1);
     Lines listed = EventsStartingWith("list");
     std::sort(listed.begin(), listed.end());
@@ -182,8 +184,7 @@ TEST_F(CclientDovecot, FoldersCreateListRenameDelete) {
     ASSERT_EQ(Recorded().errors.size(), 2u);
     EXPECT_TRUE(Recorded().errors[0].starts_with("Mailbox doesn't exist: Nope"))
         << Recorded().errors[0];
-    EXPECT_TRUE(Recorded().errors[1].starts_with("Mailbox already exists"))
-        << Recorded().errors[1];
+    EXPECT_TRUE(Recorded().errors[1].starts_with("Mailbox already exists")) << Recorded().errors[1];
 }
 
 TEST_F(CclientDovecot, ModifiedUtf7NamesTravelUnchanged) {
@@ -258,7 +259,8 @@ TEST_F(CclientDovecot, LargeMessageRoundTrip) {
     StreamPtr account = Open();
     ASSERT_TRUE(account);
     const std::string big = Message(7, 3 * 1024 * 1024);
-    const unsigned long uid = mail_append_put(account.get(), "INBOX", nullptr, nullptr, big.c_str());
+    const unsigned long uid =
+        mail_append_put(account.get(), "INBOX", nullptr, nullptr, big.c_str());
     ASSERT_NE(uid, 0u);
     StreamPtr inbox = Open("INBOX", OP_READONLY);
     ASSERT_TRUE(inbox);
@@ -287,9 +289,8 @@ TEST_F(CclientDovecot, ServerRefusalsCarryTheServersText) {
     char version[16] = "1.0";
     char challenge[32] = "abc";
     EXPECT_EQ(mail_gwinit(account.get(), version, challenge), 0);
-    EXPECT_EQ(Recorded().errors,
-              Lines{"Server 127.0.0.1," + std::to_string(server_->port()) +
-                    " does not support GroupWare commands"});
+    EXPECT_EQ(Recorded().errors, Lines{"Server 127.0.0.1," + std::to_string(server_->port()) +
+                                       " does not support GroupWare commands"});
     EXPECT_EQ(mail_ping(account.get()), 1);
 }
 

@@ -30,7 +30,8 @@ const std::string kCaps = "IMAP4rev1 LITERAL+ UIDPLUS ACL XGROUPWARE";
 
 Lines Join(std::initializer_list<Lines> parts) {
     Lines out;
-    for (const Lines& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const Lines& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
@@ -46,7 +47,8 @@ const Lines kSelectInbox = {"C: {tag} SELECT \"INBOX\"", "S: * 3 EXISTS", "S: * 
 const Lines kLogout = {"C: {tag} LOGOUT", "S: * BYE Logging out", "S: {tag} OK Logout completed"};
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -70,14 +72,15 @@ protected:
     // The recorded errors with the server's "host,port" written as {peer}.
     Lines Errors(const FakeServer& server) {
         Lines out;
-        for (const std::string& e : Recorded().errors) out.push_back(Replace(e, server.peer(), "{peer}"));
+        for (const std::string& e : Recorded().errors)
+            out.push_back(Replace(e, server.peer(), "{peer}"));
         return out;
     }
 };
 
 TEST_F(CclientFakeServer, OpensSelectsExpungesAndLogsOut) {
-    FakeServer server(Join({Greeting(), kSelectInbox,
-                            {"C: {tag} CLOSE", "S: {tag} OK Close completed"}, kLogout}));
+    FakeServer server(Join(
+        {Greeting(), kSelectInbox, {"C: {tag} CLOSE", "S: {tag} OK Close completed"}, kLogout}));
     CCSTREAM* stream = Open(server);
     ASSERT_NE(stream, nullptr) << ::testing::PrintToString(Recorded().errors);
     EXPECT_EQ(mail_stream_nmsgs(stream), 3u);
@@ -104,27 +107,37 @@ TEST_F(CclientFakeServer, OpenFailsWithTheReason) {
         std::string error;
     } cases[] = {
         {"silent after accepting", {"HANG"}, false, "No answer from {peer} within 1 seconds"},
-        {"silent after the login", Join({{"S: * OK [CAPABILITY " + kCaps + "] hi"},
-                                         {"C: {tag} LOGIN \"alice\" \"secret\"", "HANG"}}),
+        {"silent after the login",
+         Join({{"S: * OK [CAPABILITY " + kCaps + "] hi"},
+               {"C: {tag} LOGIN \"alice\" \"secret\"", "HANG"}}),
          false, "No answer from {peer} within 1 seconds"},
-        {"hangs up inside the greeting", {"S! * OK rea", "CLOSE"}, false,
+        {"hangs up inside the greeting",
+         {"S! * OK rea", "CLOSE"},
+         false,
          "Connection to {peer} closed by the server"},
-        {"turns the client away", {"S: * BYE Too many connections", "CLOSE"}, false,
+        {"turns the client away",
+         {"S: * BYE Too many connections", "CLOSE"},
+         false,
          "Connection to {peer} refused by the server: Too many connections"},
-        {"is no IMAP server", {"S: HTTP/1.1 400 Bad Request", "CLOSE"}, false,
+        {"is no IMAP server",
+         {"S: HTTP/1.1 400 Bad Request", "CLOSE"},
+         false,
          "Unreadable answer from {peer}: tagged response without OK, NO or BAD"},
         {"refuses the login",
          {"S: * OK [CAPABILITY " + kCaps + "] hi", "C: {tag} LOGIN \"alice\" \"secret\"",
           "S: {tag} NO [AUTHENTICATIONFAILED] Authentication failed.", "C: {tag} LOGOUT",
           "S: {tag} OK bye"},
-         false, "Authentication failed."},
-        {"forbids LOGIN", {"S: * OK [CAPABILITY IMAP4rev1 LOGINDISABLED] hi", "C: {tag} LOGOUT"},
-         false, "Server {peer} does not accept LOGIN on this connection"},
+         false,
+         "Authentication failed."},
+        {"forbids LOGIN",
+         {"S: * OK [CAPABILITY IMAP4rev1 LOGINDISABLED] hi", "C: {tag} LOGOUT"},
+         false,
+         "Server {peer} does not accept LOGIN on this connection"},
         {"hangs up during SELECT", Join({Greeting(), {"C: {tag} SELECT \"INBOX\"", "CLOSE"}}),
          false, "Connection to {peer} closed by the server"},
         {"says goodbye during SELECT",
-         Join({Greeting(), {"C: {tag} SELECT \"INBOX\"", "S: * BYE Idle timeout", "CLOSE"}}),
-         false, "Connection to {peer} closed by the server: Idle timeout"},
+         Join({Greeting(), {"C: {tag} SELECT \"INBOX\"", "S: * BYE Idle timeout", "CLOSE"}}), false,
+         "Connection to {peer} closed by the server: Idle timeout"},
         {"has no such folder (close on error)",
          Join({Greeting(),
                {"C: {tag} SELECT \"INBOX\"", "S: {tag} NO [NONEXISTENT] Mailbox doesn't exist"},
@@ -144,9 +157,10 @@ TEST_F(CclientFakeServer, OpenFailsWithTheReason) {
 }
 
 TEST_F(CclientFakeServer, UnselectableFolderLeavesAHalfOpenStreamWithoutCloseOnError) {
-    FakeServer server(
-        Join({Greeting(), {"C: {tag} SELECT \"Nope\"", "S: {tag} NO Mailbox doesn't exist"},
-              {"C: {tag} NOOP", "S: {tag} OK NOOP completed"}, kLogout}));
+    FakeServer server(Join({Greeting(),
+                            {"C: {tag} SELECT \"Nope\"", "S: {tag} NO Mailbox doesn't exist"},
+                            {"C: {tag} NOOP", "S: {tag} OK NOOP completed"},
+                            kLogout}));
     CCSTREAM* stream = Open(server, "Nope");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(Errors(server), Lines{"Mailbox doesn't exist"});
@@ -200,12 +214,12 @@ TEST_F(CclientFakeServer, UnreachableServers) {
 }
 
 TEST_F(CclientFakeServer, FailuresInsideCommands) {
-    FakeServer server(Join(
-        {Greeting(),
-         {"C: {tag} CREATE \"Exists\"", "S: {tag} NO [ALREADYEXISTS] Mailbox exists",
-          "C: {tag} DELETE \"X\"", "S: {tag} BAD", "C: {tag} NOOP",
-          // Silence first, then a literal cut short.
-          "HANG"}}));
+    FakeServer server(
+        Join({Greeting(),
+              {"C: {tag} CREATE \"Exists\"", "S: {tag} NO [ALREADYEXISTS] Mailbox exists",
+               "C: {tag} DELETE \"X\"", "S: {tag} BAD", "C: {tag} NOOP",
+               // Silence first, then a literal cut short.
+               "HANG"}}));
     CCSTREAM* stream = Open(server, "");
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(mail_create(stream, "Exists"), 0);
@@ -222,7 +236,8 @@ TEST_F(CclientFakeServer, FailuresInsideCommands) {
 }
 
 TEST_F(CclientFakeServer, HangUpInsideALiteral) {
-    FakeServer server(Join({Greeting(), kSelectInbox,
+    FakeServer server(Join({Greeting(),
+                            kSelectInbox,
                             {"C: {tag} UID FETCH 42 BODY.PEEK[]",
                              "S! * 2 FETCH (UID 42 BODY[] {10}\r\nabc", "CLOSE"}}));
     CCSTREAM* stream = Open(server);
@@ -238,7 +253,8 @@ TEST_F(CclientFakeServer, HangUpInsideALiteral) {
 TEST_F(CclientFakeServer, FetchesBodiesAmidUnsolicitedNews) {
     const std::string body = "Subject: x\r\n\r\nline\0with NUL\r\n"s;
     FakeServer server(Join(
-        {Greeting(), kSelectInbox,
+        {Greeting(),
+         kSelectInbox,
          {"C: {tag} UID FETCH 42 BODY.PEEK[]", "S: * 4 EXISTS", "S: * 1 FETCH (FLAGS (\\Seen))",
           "S! * 2 FETCH (UID 42 BODY[] {" + std::to_string(body.size()) + "}\r\n" + body +
               " FLAGS (\\Deleted))\r\n",
@@ -265,22 +281,21 @@ TEST_F(CclientFakeServer, FetchesBodiesAmidUnsolicitedNews) {
 
     EXPECT_EQ(mail_fetch_body(stream, 99, nullptr, nullptr, FT_UID | FT_PEEK), nullptr);
     mail_close_full(stream, 0);
-    EXPECT_EQ(Errors(server),
-              Lines{"No message with UID 99 in " + server.Spec("INBOX")});
+    EXPECT_EQ(Errors(server), Lines{"No message with UID 99 in " + server.Spec("INBOX")});
     EXPECT_EQ(Recorded().events, (Lines{"exists 3", "exists 4"}));
     EXPECT_EQ(server.Finish(), Lines{});
 }
 
 TEST_F(CclientFakeServer, FlagsReachTheCache) {
     FakeServer server(Join(
-        {Greeting(), kSelectInbox,
+        {Greeting(),
+         kSelectInbox,
          {"C: {tag} UID FETCH 1:* (UID FLAGS)", "S: * 1 FETCH (UID 10 FLAGS (\\Seen))",
           "S: * 2 FETCH (UID 11 FLAGS ())", "S: * 3 FETCH (UID 12 FLAGS (\\Deleted))",
           "S: {tag} OK done", "C: {tag} UID STORE 10,11 +FLAGS.SILENT (\\Deleted)",
-          "S: {tag} OK done", "C: {tag} UID STORE 12 -FLAGS.SILENT (\\Deleted)",
-          "S: {tag} OK done", "C: {tag} STORE 2 +FLAGS (\\Seen)",
-          "S: * 2 FETCH (FLAGS (\\Seen \\Deleted))", "S: {tag} OK done", "C: {tag} NOOP",
-          "S: * 1 EXPUNGE", "S: {tag} OK done"},
+          "S: {tag} OK done", "C: {tag} UID STORE 12 -FLAGS.SILENT (\\Deleted)", "S: {tag} OK done",
+          "C: {tag} STORE 2 +FLAGS (\\Seen)", "S: * 2 FETCH (FLAGS (\\Seen \\Deleted))",
+          "S: {tag} OK done", "C: {tag} NOOP", "S: * 1 EXPUNGE", "S: {tag} OK done"},
          kLogout}));
     CCSTREAM* stream = Open(server);
     ASSERT_NE(stream, nullptr);
@@ -306,12 +321,13 @@ TEST_F(CclientFakeServer, FlagsReachTheCache) {
 }
 
 TEST_F(CclientFakeServer, CallerTextNeverChangesTheCommand) {
-    FakeServer server(Join(
-        {Greeting(), kSelectInbox,
-         {"C: {tag} CREATE \"a\\\"b\\\\c\"", "S: {tag} OK done", "C: {tag} CREATE {5+}",
-          "R: Caf\xc3\xa9", "C: ", "S: {tag} OK done", "C: {tag} CREATE {17+}",
-          "R: line\r\nA9 LOGOUT\r\n", "C: ", "S: {tag} OK done"},
-         kLogout}));
+    FakeServer server(
+        Join({Greeting(),
+              kSelectInbox,
+              {"C: {tag} CREATE \"a\\\"b\\\\c\"", "S: {tag} OK done", "C: {tag} CREATE {5+}",
+               "R: Caf\xc3\xa9", "C: ", "S: {tag} OK done", "C: {tag} CREATE {17+}",
+               "R: line\r\nA9 LOGOUT\r\n", "C: ", "S: {tag} OK done"},
+              kLogout}));
     CCSTREAM* stream = Open(server);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(mail_create(stream, "a\"b\\c"), 1);
@@ -323,10 +339,10 @@ TEST_F(CclientFakeServer, CallerTextNeverChangesTheCommand) {
     EXPECT_EQ(mail_fetch_body(stream, 1, "1] X", nullptr, 0), nullptr);
     EXPECT_EQ(mail_rename(stream, "{elsewhere:143/imap/user=\"alice\"}A", "B"), 0);
     mail_close_full(stream, 0);
-    EXPECT_EQ(Recorded().errors,
-              (Lines{"Invalid flag: \\Seen)\r\nA9", "Invalid sequence: 1 2",
-                     "Invalid body section: 1] X",
-                     "Mailbox {elsewhere:143/imap/user=\"alice\"}A is not on this stream's server"}));
+    EXPECT_EQ(
+        Recorded().errors,
+        (Lines{"Invalid flag: \\Seen)\r\nA9", "Invalid sequence: 1 2", "Invalid body section: 1] X",
+               "Mailbox {elsewhere:143/imap/user=\"alice\"}A is not on this stream's server"}));
     EXPECT_EQ(server.Finish(), Lines{});
 }
 
@@ -334,14 +350,14 @@ TEST_F(CclientFakeServer, AppendReturnsTheUidFromAppendUid) {
     const std::string text = "Subject: hi\r\n\r\nbody\r\n";
     const std::string n = std::to_string(text.size());
     const std::string date = "\"04-Mar-2003 10:00:00 +0100\"";
-    FakeServer server(Join(
-        {Greeting("IMAP4rev1 UIDPLUS"),  // no LITERAL+: the client waits for "+"
-         {"C: {tag} APPEND \"INBOX\" (\\SEEN) " + date + " {" + n + "}", "S: + go ahead",
-          "R: " + text, "C: ", "S: {tag} OK [APPENDUID 77 5] Append completed",
-          "C: {tag} APPEND \"Big\" {" + n + "}", "S: {tag} NO [TOOBIG] Literal too big",
-          "C: {tag} APPEND \"Odd\" {" + n + "}", "S: + ok", "R: " + text, "C: ",
-          "S: {tag} OK Append completed"},
-         kLogout}));
+    FakeServer server(
+        Join({Greeting("IMAP4rev1 UIDPLUS"),  // no LITERAL+: the client waits for "+"
+              {"C: {tag} APPEND \"INBOX\" (\\SEEN) " + date + " {" + n + "}", "S: + go ahead",
+               "R: " + text, "C: ", "S: {tag} OK [APPENDUID 77 5] Append completed",
+               "C: {tag} APPEND \"Big\" {" + n + "}", "S: {tag} NO [TOOBIG] Literal too big",
+               "C: {tag} APPEND \"Odd\" {" + n + "}", "S: + ok", "R: " + text,
+               "C: ", "S: {tag} OK Append completed"},
+              kLogout}));
     CCSTREAM* stream = Open(server, "");
     ASSERT_NE(stream, nullptr);
     const std::string inbox = server.Spec("INBOX");
@@ -394,16 +410,15 @@ TEST_F(CclientFakeServer, AccessControlCalls) {
 TEST_F(CclientFakeServer, GroupWareCommands) {
     FakeServer server(Join(
         {Greeting(),
-         {"C: {tag} XGWINIT \"1.0\" \"abcdefghijklmnop\"", "S: * XGWINIT \"1.0.7\" R1dQUk9PRg==",
-          "S: {tag} OK XGWINIT completed", "C: {tag} XGWLIST \"\" \"*\"",
-          "S: * XGWLIST (\\HasChildren) \"/\" Contacts IPF.Contact",
+         {"C: {tag} XGWINIT \"1.0\" \"abcdefghijklmnop\"",
+          "S: * XGWINIT \"1.0.7\" R1dQUk9PRg==", "S: {tag} OK XGWINIT completed",
+          "C: {tag} XGWLIST \"\" \"*\"", "S: * XGWLIST (\\HasChildren) \"/\" Contacts IPF.Contact",
           "S: * XGWLIST (\\Noselect) \"/\" user NIL",
           "S: * XGWLIST (\\HasNoChildren) \"/\" \"Contacts/Caf&AOk-\" \"IPF.Contact\"",
           "S: {tag} OK done", "C: {tag} XGWCREATE \"Tasks\" \"IPF.Task\"", "S: {tag} OK done",
           "C: {tag} XGWCREATE \"Plain\"", "S: {tag} OK done", "C: {tag} XGWUSERLIST",
-          "S: * XGWUSER alice \"Alice A\"", "S: * XGWUSER anyone \"All users\"",
-          "S: {tag} OK done", "C: {tag} XSWAPLET", "S! * XSWAPLET {4}\r\nMZ\0\x01 {3}\r\nSIG\r\n"s,
-          "S: {tag} OK done"},
+          "S: * XGWUSER alice \"Alice A\"", "S: * XGWUSER anyone \"All users\"", "S: {tag} OK done",
+          "C: {tag} XSWAPLET", "S! * XSWAPLET {4}\r\nMZ\0\x01 {3}\r\nSIG\r\n"s, "S: {tag} OK done"},
          kLogout}));
     CCSTREAM* stream = Open(server, "");
     ASSERT_NE(stream, nullptr);
@@ -433,15 +448,15 @@ TEST_F(CclientFakeServer, GroupWareCommands) {
 }
 
 TEST_F(CclientFakeServer, GroupWareAnswersThatDoNotFit) {
-    FakeServer server(Join(
-        {Greeting(),
-         {"C: {tag} XGWINIT \"1.0\" \"c\"",
-          "S: * XGWINIT \"1.0.7-and-a-very-long-tail\" AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
-          "S: {tag} OK done", "C: {tag} XGWINIT \"1.0\" \"c\"",
-          "S: * XGWINIT \"1.0.7-and-a-very-long-tail\" R1c=", "S: {tag} OK done",
-          "C: {tag} XSWAPLET", "S: {tag} NO No installer available", "C: {tag} XSWAPLET",
-          "S: {tag} OK done"},
-         kLogout}));
+    FakeServer server(
+        Join({Greeting(),
+              {"C: {tag} XGWINIT \"1.0\" \"c\"",
+               "S: * XGWINIT \"1.0.7-and-a-very-long-tail\" AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+               "S: {tag} OK done", "C: {tag} XGWINIT \"1.0\" \"c\"",
+               "S: * XGWINIT \"1.0.7-and-a-very-long-tail\" R1c=", "S: {tag} OK done",
+               "C: {tag} XSWAPLET", "S: {tag} NO No installer available", "C: {tag} XSWAPLET",
+               "S: {tag} OK done"},
+              kLogout}));
     CCSTREAM* stream = Open(server, "");
     ASSERT_NE(stream, nullptr);
     char version[17] = "1.0";
@@ -456,8 +471,8 @@ TEST_F(CclientFakeServer, GroupWareAnswersThatDoNotFit) {
     EXPECT_EQ(mail_swaplet(stream), 0);
     EXPECT_EQ(mail_swaplet(stream), 0);
     mail_close_full(stream, 0);
-    EXPECT_EQ(Errors(server), (Lines{"Server {peer} sent an overlong proof", "No installer available",
-                                     "Server {peer} sent no installer"}));
+    EXPECT_EQ(Errors(server), (Lines{"Server {peer} sent an overlong proof",
+                                     "No installer available", "Server {peer} sent no installer"}));
     EXPECT_EQ(EventsStartingWith("installer"), Lines{});
     EXPECT_EQ(server.Finish(), Lines{});
 }
@@ -501,8 +516,8 @@ TEST_F(CclientFakeServer, TlsChecksTheCertificateUnlessTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InstallRecorder();
-        fl::test::ScopedEnv trust("SSL_CERT_FILE", c.trust.empty() ? std::nullopt
-                                                                   : std::optional(c.trust));
+        fl::test::ScopedEnv trust("SSL_CERT_FILE",
+                                  c.trust.empty() ? std::nullopt : std::optional(c.trust));
         FakeServer server(c.error.empty() ? Join({Greeting(), kLogout}) : Lines{}, c.identity);
         CCSTREAM* stream = Open(server, "", c.options);
         EXPECT_EQ(stream != nullptr, c.error.empty());
@@ -520,13 +535,33 @@ TEST(CclientLibrary, EveryEntryPointCanBeBoundByName) {
     const std::string path = fl::test::BuiltLibrary("libcclient.so").string();
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
-    for (const char* name :
-         {"setup_mm_callbacks", "mail_parameters", "mail_open", "mail_gwinit", "mail_swaplet",
-          "mail_close_full", "mail_ping", "mail_gwlist", "mail_gwcreate", "mail_rename",
-          "mail_delete", "imap_getacl", "imap_myrights", "imap_setacl", "imap_deleteacl",
-          "mail_flag", "mail_fetch_body", "mail_append_put", "mail_fetch_flags", "mail_elt",
-          "mail_gwuserlist", "mail_gc", "mail_stream_nmsgs", "mail_stream_uid_validity",
-          "mail_stream_mailbox", "mail_stream_local", "mail_swaplet_signature"}) {
+    for (const char* name : {"setup_mm_callbacks",
+                             "mail_parameters",
+                             "mail_open",
+                             "mail_gwinit",
+                             "mail_swaplet",
+                             "mail_close_full",
+                             "mail_ping",
+                             "mail_gwlist",
+                             "mail_gwcreate",
+                             "mail_rename",
+                             "mail_delete",
+                             "imap_getacl",
+                             "imap_myrights",
+                             "imap_setacl",
+                             "imap_deleteacl",
+                             "mail_flag",
+                             "mail_fetch_body",
+                             "mail_append_put",
+                             "mail_fetch_flags",
+                             "mail_elt",
+                             "mail_gwuserlist",
+                             "mail_gc",
+                             "mail_stream_nmsgs",
+                             "mail_stream_uid_validity",
+                             "mail_stream_mailbox",
+                             "mail_stream_local",
+                             "mail_swaplet_signature"}) {
         EXPECT_NE(dlsym(library, name), nullptr) << name;
     }
     // Nothing of the C++ inside leaks out.

@@ -46,7 +46,8 @@ std::string ExpectedProof(const std::string& challenge) {
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     std::sort(words.begin(), words.end());
     return words;
 }
@@ -79,8 +80,8 @@ protected:
     }
 
     StreamPtr Open(const std::string& folder = "", const std::string& user = "alice") {
-        return StreamPtr(mail_open(nullptr, Spec(folder, user).c_str(),
-                                   folder.empty() ? OP_HALFOPEN : 0));
+        return StreamPtr(
+            mail_open(nullptr, Spec(folder, user).c_str(), folder.empty() ? OP_HALFOPEN : 0));
     }
 
     gw::test::GwServerProcess server_;
@@ -135,11 +136,10 @@ TEST_F(CclientGwServer, UserList) {
     StreamPtr account = Open();
     ASSERT_TRUE(account);
     ASSERT_EQ(mail_gwuserlist(account.get()), 1);
-    EXPECT_EQ(Recorded().events,
-              (Lines{"user alice (Alice Example)", "user bob (Bob Builder)", "user carol ()",
-                     "user anyone (All users)",
-                     "user anyone@example.com (All users of example.com)",
-                     "user anyone@other.org (All users of other.org)"}));
+    EXPECT_EQ(Recorded().events, (Lines{"user alice (Alice Example)", "user bob (Bob Builder)",
+                                        "user carol ()", "user anyone (All users)",
+                                        "user anyone@example.com (All users of example.com)",
+                                        "user anyone@other.org (All users of other.org)"}));
 }
 
 TEST_F(CclientGwServer, PermissionsSeenFromBothSides) {
@@ -221,7 +221,8 @@ TEST_F(CclientGwServer, MessagesOfAFolderConnection) {
 TEST_F(CclientGwServer, InstallerDelivery) {
     fl::test::TempDir dir;
     std::string installer(300 * 1024, '\0');
-    for (size_t i = 0; i < installer.size(); ++i) installer[i] = static_cast<char>(i * 7);
+    for (size_t i = 0; i < installer.size(); ++i)
+        installer[i] = static_cast<char>(i * 7);
     std::ofstream(dir / "setup.exe", std::ios::binary) << installer;
     ASSERT_EQ(server_.Admin({"keygen", "--private", (dir / "key.pem").string(), "--public",
                              (dir / "pub.pem").string()}),
@@ -235,11 +236,12 @@ TEST_F(CclientGwServer, InstallerDelivery) {
     EXPECT_EQ(mail_swaplet(account.get()), 0);  // nothing offered yet
     EXPECT_EQ(Recorded().errors, Lines{"No installer available"});
 
-    ASSERT_EQ(server_.Admin({"set-installer", (dir / "setup.exe").string(),
-                             (dir / "setup.sig").string()}),
+    ASSERT_EQ(server_.Admin(
+                  {"set-installer", (dir / "setup.exe").string(), (dir / "setup.sig").string()}),
               0);
     ASSERT_EQ(mail_swaplet(account.get()), 1);
-    EXPECT_EQ(EventsStartingWith("installer"), Lines{"installer " + std::to_string(installer.size())});
+    EXPECT_EQ(EventsStartingWith("installer"),
+              Lines{"installer " + std::to_string(installer.size())});
     EXPECT_TRUE(Recorded().installer == installer);
     unsigned long length = 0;
     const unsigned char* signature = mail_swaplet_signature(account.get(), &length);
@@ -261,7 +263,8 @@ TEST_F(CclientGwServer, OverTls) {
     EXPECT_EQ(std::string(challenge), ExpectedProof("abcdefghijklmnop"));
     const std::string big(2 * 1024 * 1024, 'x');
     const std::string text = "Subject: big\r\n\r\n" + big + "\r\n";
-    const unsigned long uid = mail_append_put(account.get(), "INBOX", nullptr, nullptr, text.c_str());
+    const unsigned long uid =
+        mail_append_put(account.get(), "INBOX", nullptr, nullptr, text.c_str());
     ASSERT_NE(uid, 0u);
     StreamPtr inbox(mail_open(nullptr, Spec("INBOX", "alice", true).c_str(), OP_READONLY));
     ASSERT_TRUE(inbox);

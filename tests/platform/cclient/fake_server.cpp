@@ -23,7 +23,8 @@ namespace {
 constexpr int kPatienceMs = 30000;  // how long the server waits for the client at any point
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -132,7 +133,8 @@ public:
     }
 
     void DrainUntilHangUp() {
-        while (Fill()) in_.clear();
+        while (Fill())
+            in_.clear();
     }
 
 private:
@@ -158,7 +160,8 @@ FakeServer::FakeServer(std::vector<std::string> script, const TlsIdentity* tls)
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    if (listen_fd_ < 0 ||
+        ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listen_fd_, 4) != 0 ||
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
         ::pipe2(wake_, O_CLOEXEC) != 0) {
@@ -217,16 +220,19 @@ void FakeServer::Run() {
             if (!conn.Write(out)) return fail("could not send: " + Printable(out));
         } else if (step.rfind("C: ", 0) == 0) {
             std::string line;
-            if (!conn.ReadLine(line)) return fail("expected \"" + Printable(body) + "\", got nothing");
+            if (!conn.ReadLine(line))
+                return fail("expected \"" + Printable(body) + "\", got nothing");
             if (body.rfind("{tag}", 0) == 0) tag = line.substr(0, line.find(' '));
             const std::string expected = Replace(body, "{tag}", tag);
             if (line != expected) {
-                return fail("expected \"" + Printable(expected) + "\", got \"" + Printable(line) + "\"");
+                return fail("expected \"" + Printable(expected) + "\", got \"" + Printable(line) +
+                            "\"");
             }
         } else if (step.rfind("R: ", 0) == 0) {
             std::string bytes;
             if (!conn.ReadExact(body.size(), bytes) || bytes != body) {
-                return fail("expected bytes \"" + Printable(body) + "\", got \"" + Printable(bytes) + "\"");
+                return fail("expected bytes \"" + Printable(body) + "\", got \"" +
+                            Printable(bytes) + "\"");
             }
         } else if (step == "CLOSE") {
             return;
@@ -249,8 +255,8 @@ TlsIdentity MakeSelfSignedIdentity(const std::vector<std::string>& names) {
     X509_set_pubkey(cert, key);
     X509_NAME* subject = X509_get_subject_name(cert);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(names.front().c_str()), -1, -1,
-                               0);
+                               reinterpret_cast<const unsigned char*>(names.front().c_str()), -1,
+                               -1, 0);
     X509_set_issuer_name(cert, subject);
     std::string san;
     for (const std::string& name : names) {

@@ -8,7 +8,8 @@ namespace {
 TEST(MessageCache, FollowsExistsAndExpunge) {
     MessageCache cache;
     cache.Reset(3);
-    for (uint32_t n = 1; n <= 3; ++n) cache.SetUid(n, n * 10);
+    for (uint32_t n = 1; n <= 3; ++n)
+        cache.SetUid(n, n * 10);
     EXPECT_EQ(cache.Get(0), nullptr);
     EXPECT_EQ(cache.Get(4), nullptr);
 
@@ -31,7 +32,8 @@ TEST(MessageCache, FollowsExistsAndExpunge) {
 TEST(MessageCache, FlagsFromFetchAndFromSilentStores) {
     MessageCache cache;
     cache.Reset(4);
-    for (uint32_t n = 1; n <= 4; ++n) cache.SetUid(n, 100 + n);
+    for (uint32_t n = 1; n <= 4; ++n)
+        cache.SetUid(n, 100 + n);
     cache.SetFlags(1, {"\\Seen", "\\DELETED", "$Keyword"});
     EXPECT_EQ(cache.Get(1)->seen, 1);
     EXPECT_EQ(cache.Get(1)->deleted, 1);
@@ -47,7 +49,8 @@ TEST(MessageCache, FlagsFromFetchAndFromSilentStores) {
     EXPECT_EQ(cache.Get(4)->seen, 1);
     EXPECT_EQ(cache.Get(3)->seen, 0);
     cache.ChangeFlags(ParseSequenceSet("1:*").value(), false, {"\\Deleted"}, false);
-    for (uint32_t n = 1; n <= 4; ++n) EXPECT_EQ(cache.Get(n)->deleted, 0) << n;
+    for (uint32_t n = 1; n <= 4; ++n)
+        EXPECT_EQ(cache.Get(n)->deleted, 0) << n;
 }
 
 }  // namespace

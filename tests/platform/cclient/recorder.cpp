@@ -38,7 +38,8 @@ void OnExpunged(CCSTREAM*, unsigned long number) {
 }
 
 void OnList(CCSTREAM*, int delimiter, const char* name, long attributes) {
-    Recorded().events.push_back("list " + Delimiter(delimiter) + " " + name + " " + Hex(attributes));
+    Recorded().events.push_back("list " + Delimiter(delimiter) + " " + name + " " +
+                                Hex(attributes));
 }
 
 void OnGwFolder(CCSTREAM*, int delimiter, const char* name, const char* folder_class,

@@ -16,7 +16,7 @@ struct Recorder {
     std::vector<std::string> logins;  // "host orighost user port ssl"
     std::string user = "alice";       // what the login callback answers
     std::string password = "secret";
-    std::string installer;            // bytes of the last MM_INSTALLER
+    std::string installer;  // bytes of the last MM_INSTALLER
 };
 
 Recorder& Recorded();

@@ -55,7 +55,8 @@ Outcome FeedWhole(const std::string& input, ParserLimits limits = {}) {
 
 Outcome FeedBytewise(const std::string& input) {
     std::vector<size_t> cuts;
-    for (size_t i = 1; i < input.size(); ++i) cuts.push_back(i);
+    for (size_t i = 1; i < input.size(); ++i)
+        cuts.push_back(i);
     return FeedPieces(input, cuts);
 }
 
@@ -105,8 +106,7 @@ std::vector<GoodCase> GoodCases() {
         {"A2 BAD\r\n", Status(kTagged, "A2", ResponseStatus::Bad, {}, "")},
         {"* OK [PERMANENTFLAGS (\\Seen \\*)] Flags permitted.\r\n",
          Status(kUntagged, "", ResponseStatus::Ok,
-                {Atom("PERMANENTFLAGS"), List({Atom("\\Seen"), Atom("\\*")})},
-                "Flags permitted.")},
+                {Atom("PERMANENTFLAGS"), List({Atom("\\Seen"), Atom("\\*")})}, "Flags permitted.")},
         {"* OK [ALERT]\r\n", Status(kUntagged, "", ResponseStatus::Ok, {Atom("ALERT")}, "")},
         // A bracket that never closes is part of the text.
         {"* OK [unterminated code\r\n",
@@ -133,8 +133,7 @@ std::vector<GoodCase> GoodCases() {
         {"* 1 FETCH (BODY[]<0> {1}\r\nx)\r\n",
          Data({Atom("1"), Atom("FETCH"), List({Atom("BODY[]<0>"), Literal("x")})})},
         {"* LIST (\\HasNoChildren) \".\" \"Foo &- bar\"\r\n",
-         Data({Atom("LIST"), List({Atom("\\HasNoChildren")}), Quoted("."),
-               Quoted("Foo &- bar")})},
+         Data({Atom("LIST"), List({Atom("\\HasNoChildren")}), Quoted("."), Quoted("Foo &- bar")})},
         {"* XGWLIST () NIL INBOX nil\r\n",
          Data({Atom("XGWLIST"), List({}), Nil(), Atom("INBOX"), Nil()})},
         {"* XGWUSER \"a\\\"b\" \"c\\\\d\"\r\n",
@@ -193,8 +192,7 @@ TEST(ResponseParser, StopsAtTheEndOfEachResponse) {
     }
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], Data({Atom("2"), Atom("EXISTS")}));
-    EXPECT_EQ(got[1],
-              Data({Atom("1"), Atom("FETCH"), List({Atom("BODY[]"), Literal("\r\n\r")})}));
+    EXPECT_EQ(got[1], Data({Atom("1"), Atom("FETCH"), List({Atom("BODY[]"), Literal("\r\n\r")})}));
     EXPECT_EQ(got[2], Status(kTagged, "A1", ResponseStatus::Ok, {}, "done"));
 }
 
@@ -209,7 +207,9 @@ TEST(ResponseParser, ReportsMalformedResponses) {
         {"* \"abc\r\n", "quoted string not closed at the end of the line"},
         {"* \"a\0\"\r\n"s, "NUL in a quoted string"},
         {"* OK a\0b\r\n"s, "NUL in response text"},
-        {"* a\x01" "b\r\n", "unexpected control character 0x01"},
+        {"* a\x01"
+         "b\r\n",
+         "unexpected control character 0x01"},
         {"* X {12a}\r\n", "malformed literal size"},
         {"* X {}\r\n", "malformed literal size"},
         {"* X {3} \r\nabc\r\n", "literal size not followed by the end of the line"},
@@ -275,10 +275,11 @@ TEST(ResponseParser, RefusesInputAfterAnErrorUntilReset) {
 
 TEST(ResponseParser, HugeLiteralArrivesInPieces) {
     const std::string body(3 * 1024 * 1024 + 17, 'x');
-    const std::string wire = "* 7 FETCH (BODY[] {" + std::to_string(body.size()) + "}\r\n" + body +
-                             ")\r\n";
+    const std::string wire =
+        "* 7 FETCH (BODY[] {" + std::to_string(body.size()) + "}\r\n" + body + ")\r\n";
     std::vector<size_t> cuts;
-    for (size_t at = 1000; at < wire.size(); at += 65536) cuts.push_back(at);
+    for (size_t at = 1000; at < wire.size(); at += 65536)
+        cuts.push_back(at);
     const Outcome out = FeedPieces(wire, cuts);
     ASSERT_TRUE(out.ok) << out.error;
     ASSERT_EQ(out.response.data.size(), 3u);
@@ -292,7 +293,9 @@ TEST(ResponseText, SplitsCodeFromText) {
         std::string text;
     } cases[] = {
         {"[UIDNEXT 7] Predicted", {Atom("UIDNEXT"), Atom("7")}, "Predicted"},
-        {"[BADCHARSET (UTF-8 \"x y\")] no", {Atom("BADCHARSET"), List({Atom("UTF-8"), Quoted("x y")})}, "no"},
+        {"[BADCHARSET (UTF-8 \"x y\")] no",
+         {Atom("BADCHARSET"), List({Atom("UTF-8"), Quoted("x y")})},
+         "no"},
         {"[READ-WRITE]", {Atom("READ-WRITE")}, ""},
         {"[] empty", {}, "[] empty"},
         {"[\"quoted\"] first", {}, "[\"quoted\"] first"},

@@ -34,8 +34,7 @@ TEST(Untagged, DecodesTheResponsesTheLibraryUses) {
     } cases[] = {
         {"* OK [UIDVALIDITY 1797170101] UIDs valid\r\n",
          StatusData{ResponseStatus::Ok, {Atom("UIDVALIDITY"), Atom("1797170101")}, "UIDs valid"}},
-        {"* CAPABILITY IMAP4rev1 ACL UIDPLUS\r\n",
-         CapabilityData{{"IMAP4rev1", "ACL", "UIDPLUS"}}},
+        {"* CAPABILITY IMAP4rev1 ACL UIDPLUS\r\n", CapabilityData{{"IMAP4rev1", "ACL", "UIDPLUS"}}},
         {"* 4294967295 EXISTS\r\n", ExistsData{4294967295u}},
         {"* 0 RECENT\r\n", RecentData{0}},
         {"* 3 EXPUNGE\r\n", ExpungeData{3}},
@@ -48,7 +47,8 @@ TEST(Untagged, DecodesTheResponsesTheLibraryUses) {
              f.size = 2;
              return f;
          }()},
-        {"* 6 FETCH (BODY[1] NIL)\r\n", Fetch(6, std::nullopt, std::nullopt, {{"BODY[1]", std::nullopt}})},
+        {"* 6 FETCH (BODY[1] NIL)\r\n",
+         Fetch(6, std::nullopt, std::nullopt, {{"BODY[1]", std::nullopt}})},
         {"* FLAGS (\\Answered \\Seen)\r\n", FlagsData{{"\\Answered", "\\Seen"}}},
         {"* LIST (\\HasNoChildren) \"/\" \"Foo &- bar\"\r\n",
          ListData{false, {"\\HasNoChildren"}, '/', "Foo &- bar"}},
