@@ -8,10 +8,12 @@ include(GoogleTest)
 set_property(GLOBAL PROPERTY FL_UNIT_TEST_TARGETS "")
 set_property(GLOBAL PROPERTY FL_FUZZ_TARGETS "")
 
-# fl_add_test(<name> LABEL <label> SOURCES <files>... [LIBS <libs>...] [ENV <VAR=value>...])
-# One GoogleTest executable; each test case is a CTest test carrying the label.
+# fl_add_test(<name> LABEL <label> SOURCES <files>... [LIBS <libs>...] [TIMEOUT <seconds>])
+# One GoogleTest executable; each test case is a CTest test carrying the label. The paths the tests
+# need (built programs, corpora) are compiled into fl_test_support, so a test runs the same from
+# ctest and straight from its executable.
 function(fl_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "fl_add_test(${name}): LABEL is required")
   endif()
@@ -25,11 +27,9 @@ function(fl_add_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE fl_options fl_test_support GTest::gmock GTest::gtest_main
                                         ${ARG_LIBS})
-  set(env "FL_CORPORA_DIR=${FL_CORPORA_DIR}" "FL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-          "FL_LIB_DIR=${CMAKE_BINARY_DIR}/lib" "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY FL_UNIT_TEST_TARGETS ${name})
   endif()

@@ -33,6 +33,13 @@ int WaitStatus(pid_t pid) {
     return 128 + WTERMSIG(status);
 }
 
+// The gwserver program: from FL_BIN_DIR, else next to the running test (both land in build/bin).
+std::string GwServerBinary() {
+    std::filesystem::path bin = fl::test::BuiltBinary("gwserver");
+    if (bin.has_parent_path() && std::filesystem::exists(bin)) return bin.string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "gwserver").string();
+}
+
 }  // namespace
 
 int RunProgram(const std::vector<std::string>& argv_in, const std::string& input,
@@ -76,7 +83,7 @@ GwServerProcess::~GwServerProcess() {
 }
 
 int GwServerProcess::Admin(std::vector<std::string> args, const std::string& input) const {
-    args.insert(args.begin(), fl::test::BuiltBinary("gwserver").string());
+    args.insert(args.begin(), GwServerBinary());
     if (args.size() >= 2 && args[1] != "keygen" && args[1] != "sign" && args[1] != "verify") {
         args.push_back("--data");
         args.push_back(data_.string());
@@ -100,12 +107,8 @@ void GwServerProcess::AddMailbox(const std::string& owner, const std::string& na
 
 void GwServerProcess::Start(bool tls, const std::vector<std::string>& extra) {
     if (pid_ > 0) throw std::runtime_error("gwserver is already running");
-    std::vector<std::string> args = {fl::test::BuiltBinary("gwserver").string(),
-                                     "serve",
-                                     "--data",
-                                     data_.string(),
-                                     "--listen",
-                                     "127.0.0.1:0"};
+    std::vector<std::string> args = {GwServerBinary(), "serve",    "--data",
+                                     data_.string(),   "--listen", "127.0.0.1:0"};
     if (tls) {
         if (!std::filesystem::exists(CertFile())) {
             std::string output;
