@@ -32,6 +32,15 @@ std::string Message(int n, size_t body_size = 200) {
     return text;
 }
 
+std::string& HandedText() {
+    static std::string text;
+    return text;
+}
+
+void KeepHandedText(CCSTREAM*, const char* data, unsigned long length) {
+    HandedText().assign(data, length);
+}
+
 class CclientDovecot : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,6 +105,17 @@ TEST_F(CclientDovecot, AppendSelectAndFetch) {
     const char* header = mail_fetch_body(inbox.get(), 1, "HEADER", &length, FT_PEEK);
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(std::string(header, length), Message(1).substr(0, Message(1).find("\r\n\r\n") + 4));
+
+    // With a gets handler the text goes to it and the stream keeps nothing.
+    mail_parameters(inbox.get(), SET_GETS, reinterpret_cast<void*>(&KeepHandedText));
+    text = mail_fetch_body(inbox.get(), uids[2], nullptr, &length, FT_UID | FT_PEEK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(HandedText(), Message(3));
+    mail_parameters(inbox.get(), SET_GETS, nullptr);
+    text = mail_fetch_body(inbox.get(), uids[2], nullptr, &length, FT_UID | FT_PEEK);
+    EXPECT_EQ(std::string(text, length), Message(3));
     EXPECT_EQ(Recorded().errors, Lines{});
 }
 

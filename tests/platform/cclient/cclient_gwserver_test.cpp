@@ -275,11 +275,32 @@ TEST_F(CclientGwServer, OverTls) {
     EXPECT_EQ(Recorded().errors, Lines{});
 }
 
+TEST_F(CclientGwServer, RefusalsCarryTheServersText) {
+    server_.Start();
+    Recorded().password = "wrong";
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(Recorded().errors, Lines{"Authentication failed"});
+
+    InstallRecorder();
+    mail_parameters(nullptr, SET_CLOSEONERROR, reinterpret_cast<void*>(1L));
+    EXPECT_FALSE(Open("Nope"));
+    EXPECT_EQ(Recorded().errors.size(), 1u);
+
+    InstallRecorder();
+    StreamPtr half(mail_open(nullptr, Spec("Nope").c_str(), 0));  // without close-on-error
+    ASSERT_TRUE(half);
+    EXPECT_EQ(mail_stream_nmsgs(half.get()), 0u);
+    EXPECT_EQ(mail_ping(half.get()), 1);
+    EXPECT_EQ(mail_gwuserlist(half.get()), 1);
+    EXPECT_EQ(Recorded().errors.size(), 1u);
+}
+
 TEST_F(CclientGwServer, ServerGoingAway) {
     server_.Start();
     const std::string peer = "127.0.0.1," + std::to_string(server_.Port());
     StreamPtr account = Open();
     ASSERT_TRUE(account);
+    EXPECT_EQ(mail_ping(account.get()), 1);
     ASSERT_EQ(server_.Stop(), 0);
     EXPECT_EQ(mail_ping(account.get()), 0);
     EXPECT_FALSE(Open());
