@@ -1,5 +1,6 @@
 #include "fernlink/store/uUtilsDateTime.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -149,9 +150,14 @@ TDateTime MillisToDateTime(std::int64_t millis) {
     return TDateTime{days >= 0 ? days + fraction : days - fraction};
 }
 
+// Far beyond any date the plug-in handles, and small enough to count in milliseconds.
+constexpr double kDayLimit = 1e8;
+
 std::int64_t DateTimeToMillis(TDateTime value) {
-    const double days = std::trunc(value.Value);
-    const double fraction = std::fabs(value.Value - days);
+    const double clamped =
+        std::isnan(value.Value) ? 0.0 : std::clamp(value.Value, -kDayLimit, kDayLimit);
+    const double days = std::trunc(clamped);
+    const double fraction = std::fabs(clamped - days);
     return static_cast<std::int64_t>(days) * kMsPerDay +
            static_cast<std::int64_t>(std::llround(fraction * kMsPerDay));
 }
@@ -185,7 +191,10 @@ TDateTime FileTimeToDateTime(win::FILETIME fileTime, bool toLocal) {
 
 win::FILETIME DateTimeToFileTime(bool fromLocal, TDateTime value) {
     const auto point = win::FileTimePoint(DateTimeToTimePoint(value));
-    if (point < win::FileTimePoint(sys_days(1601y / January / 1))) return {};
+    if (point < win::FileTimePoint(sys_days(1601y / January / 1)) ||
+        point >= win::FileTimePoint(sys_days(10000y / January / 1))) {
+        return {};
+    }
     win::FILETIME result = win::TimePointToFileTime(point);
     if (fromLocal) {
         win::FILETIME utc{};

@@ -20,7 +20,8 @@ struct TDateTime {
 
 using DateTimeMillis = std::chrono::sys_time<std::chrono::milliseconds>;
 
-// Conversions with the system clock's time line, to the nearest millisecond.
+// Conversions with the system clock's time line, to the nearest millisecond. A value beyond
+// 100 million days either way counts as that limit; NaN counts as 0.
 TDateTime TimePointToDateTime(DateTimeMillis point);
 DateTimeMillis DateTimeToTimePoint(TDateTime value);
 
@@ -36,7 +37,7 @@ TDateTime ParseRFC822Date(std::string_view text);
 TDateTime FileTimeToDateTime(win::FILETIME fileTime, bool toLocal);
 
 // Date-time to FILETIME; with `fromLocal`, the result is then converted from local time to UTC.
-// A date before 1601, which FILETIME cannot hold, gives 0.
+// A date before 1601 (which FILETIME cannot hold) or after 9999 gives 0.
 win::FILETIME DateTimeToFileTime(bool fromLocal, TDateTime value);
 
 }  // namespace fernlink

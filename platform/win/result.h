@@ -11,6 +11,8 @@ template <typename E>
 struct Failed {
     E error;
 };
+template <typename E>
+Failed(E) -> Failed<E>;  // clang 14 does not deduce aggregates by itself
 
 // A value or the reason there is none. Used where failing is an ordinary outcome the caller must
 // look at (a missing registry key, a program that does not start).

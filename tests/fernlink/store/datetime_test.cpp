@@ -104,11 +104,15 @@ TEST(FileTimeConversion, KeepsWholeMillisecondsInUtc) {
               win::TimePointToFileTime(win::FileTimePoint(point + 123ms)));
 }
 
-TEST(FileTimeConversion, ZeroIsTheEpochAndDatesBefore1601HaveNoFileTime) {
+TEST(FileTimeConversion, ZeroIsTheEpochAndDatesOutside1601To9999HaveNoFileTime) {
     EXPECT_EQ(DateTimeToFileTime(false, TDateTime{}),
               win::TimePointToFileTime(win::FileTimePoint(sys_days(1899y / 12 / 30))));
     EXPECT_EQ(DateTimeToFileTime(false, At(sys_days(1601y / 1 / 1))), win::FILETIME{});
     EXPECT_EQ(DateTimeToFileTime(false, At(sys_days(1500y / 1 / 1))), win::FILETIME{});
+    EXPECT_NE(DateTimeToFileTime(false, At(sys_days(9999y / 12 / 31))), win::FILETIME{});
+    EXPECT_EQ(DateTimeToFileTime(false, At(sys_days(10000y / 1 / 1))), win::FILETIME{});
+    EXPECT_EQ(DateTimeToFileTime(false, TDateTime{1e300}), win::FILETIME{});
+    EXPECT_EQ(DateTimeToFileTime(false, TDateTime{-1e300}), win::FILETIME{});
 }
 
 class LocalConversion : public ::testing::Test {
