@@ -27,9 +27,12 @@ function(fl_add_test name)
                                         ${ARG_LIBS})
   set(env "FL_CORPORA_DIR=${FL_CORPORA_DIR}" "FL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
           "FL_LIB_DIR=${CMAKE_BINARY_DIR}/lib" "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
+  # Each discovered test runs through `cmake -E env`: the test discovery of CMake 3.25 splits a
+  # list-valued ENVIRONMENT property, so only its first variable would reach the test.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABEL STREQUAL "unit")
     set_property(GLOBAL APPEND PROPERTY FL_UNIT_TEST_TARGETS ${name})
   endif()
