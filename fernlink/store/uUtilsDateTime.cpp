@@ -190,12 +190,10 @@ TDateTime FileTimeToDateTime(win::FILETIME fileTime, bool toLocal) {
 }
 
 win::FILETIME DateTimeToFileTime(bool fromLocal, TDateTime value) {
-    const auto point = win::FileTimePoint(DateTimeToTimePoint(value));
-    if (point < win::FileTimePoint(sys_days(1601y / January / 1)) ||
-        point >= win::FileTimePoint(sys_days(10000y / January / 1))) {
-        return {};
-    }
-    win::FILETIME result = win::TimePointToFileTime(point);
+    // Checked in milliseconds: far dates would overflow the 100 ns ticks.
+    const DateTimeMillis point = DateTimeToTimePoint(value);
+    if (point < sys_days(1601y / January / 1) || point >= sys_days(10000y / January / 1)) return {};
+    win::FILETIME result = win::TimePointToFileTime(win::FileTimePoint(point));
     if (fromLocal) {
         win::FILETIME utc{};
         if (win::LocalFileTimeToFileTime(result, utc)) result = utc;
