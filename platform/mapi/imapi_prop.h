@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/com/ptr.h"
+#include "platform/com/stream.h"
 #include "platform/com/unknown.h"
 #include "platform/mapi/named_prop.h"
 #include "platform/mapi/prop_value.h"

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/mapi/iattach.h"
 #include "platform/mapi/imapi_prop.h"
 #include "platform/mapi/imapi_table.h"
 
 namespace mapi {
-
-class IAttach;
 
 // A message: properties, recipients and attachments, all transacted until SaveChanges. A message
 // of a folder gets PR_ENTRYID at its first save; each save sets PR_LAST_MODIFICATION_TIME.
