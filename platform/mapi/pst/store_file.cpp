@@ -97,6 +97,8 @@ std::unique_ptr<Database> StoreFile::Connect(const std::filesystem::path& path) 
     // power loss may take back the last commits.
     db->Exec("PRAGMA synchronous=NORMAL");
     db->Exec("PRAGMA cell_size_check=ON");
+    db->Exec("PRAGMA mmap_size=268435456");
+    db->Exec("PRAGMA cache_size=-8192");
     return db;
 }
 
@@ -157,6 +159,8 @@ StoreFile::StoreFile(std::filesystem::path path, std::unique_ptr<Database> first
     try {
         db.Exec("PRAGMA synchronous=NORMAL");
         db.Exec("PRAGMA cell_size_check=ON");
+        db.Exec("PRAGMA mmap_size=268435456");
+        db.Exec("PRAGMA cache_size=-8192");
         Transaction tx(db, Transaction::Kind::kRead);
         auto uid = db.Prepare("SELECT value FROM store_meta WHERE key='uid'");
         if (!uid.Step() || uid.Blob(0).size() != uid_.size()) ThrowCorrupt("no store identifier");
@@ -201,11 +205,16 @@ void StoreFile::Give(std::unique_ptr<Database> db) {
 }
 
 std::int64_t StoreFile::AllocateNode(Database& db) {
-    auto stmt = db.Prepare(
-        "UPDATE store_meta SET value = value + 1 WHERE key = 'next_node' RETURNING value - 1");
-    if (!stmt.Step()) ThrowCorrupt("no object counter");
-    std::int64_t id = stmt.Int(0);
-    if (id <= 0 || id > 0xFFFFFFFF) ThrowCorrupt("object counter out of range");
+    std::int64_t id = 0;
+    {
+        auto read = db.Prepare("SELECT value FROM store_meta WHERE key = 'next_node'");
+        if (!read.Step()) ThrowCorrupt("no object counter");
+        id = read.Int(0);
+    }
+    if (id <= 0 || id >= 0xFFFFFFFF) ThrowCorrupt("object counter out of range");
+    auto write = db.Prepare("UPDATE store_meta SET value = ?1 WHERE key = 'next_node'");
+    write.Bind(1, id + 1);
+    write.Run();
     return id;
 }
 
