@@ -149,6 +149,7 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
     }
 
     std::shared_ptr<StoreFile> file(new StoreFile(path, std::move(db)));
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
     registry[key] = file;
     return file;
 }
