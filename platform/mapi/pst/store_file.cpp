@@ -47,6 +47,27 @@ void RemoveStoreFiles(const std::filesystem::path& path) {
     }
 }
 
+// The tables and indexes of a store file, as SQLite describes them.
+std::vector<std::string> Layout(Database& db) {
+    std::vector<std::string> layout;
+    auto stmt = db.Prepare(
+        "SELECT type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '') "
+        "FROM sqlite_schema ORDER BY type, name");
+    while (stmt.Step())
+        layout.emplace_back(stmt.Text(0));
+    return layout;
+}
+
+// The layout a store file of this version has: the one kSchema makes.
+const std::vector<std::string>& ExpectedLayout() {
+    static const std::vector<std::string> layout = [] {
+        auto db = Database::Open(":memory:", true);
+        db->Exec(kSchema);
+        return Layout(*db);
+    }();
+    return layout;
+}
+
 [[noreturn]] void NotAStore(const std::filesystem::path& path) {
     throw ProviderError(MAPI_E_CORRUPT_STORE, path.string() + " is not a personal-folders store");
 }
@@ -138,8 +159,11 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
     }
     std::string verdict;
     try {
-        auto check = db->Prepare("PRAGMA quick_check");
-        verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
+        {
+            auto check = db->Prepare("PRAGMA quick_check");
+            verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
+        }
+        if (verdict == "ok" && Layout(*db) != ExpectedLayout()) verdict = "unexpected tables";
     } catch (const ProviderError& e) {
         if (e.code() != MAPI_E_CORRUPT_STORE) throw;
         verdict = e.what();
@@ -174,7 +198,9 @@ StoreFile::StoreFile(std::filesystem::path path, std::unique_ptr<Database> first
         auto next = db.Prepare("SELECT value FROM store_meta WHERE key='next_node'");
         if (!next.Step()) ThrowCorrupt("no object counter");
     } catch (const ProviderError& e) {
-        throw ProviderError(e.code(), path_.string() + " is damaged (" + e.what() + ")");
+        if (e.code() != MAPI_E_CORRUPT_STORE && e.code() != MAPI_E_CALL_FAILED) throw;
+        throw ProviderError(MAPI_E_CORRUPT_STORE,
+                            path_.string() + " is damaged (" + e.what() + ")");
     }
     // A healthy store whose journal mode was changed behind our back gets WAL back.
     std::string mode;
