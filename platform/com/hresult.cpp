@@ -1,0 +1,93 @@
+#include "platform/com/hresult.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/com/mapi_codes.h"
+
+namespace com {
+namespace {
+
+#define FL_CODE(name) \
+    { name, #name }
+
+// E_ aliases of MAPI codes are listed under their MAPI name: MAPI code is what this project prints.
+constexpr std::pair<HRESULT, const char*> kNames[] = {
+    FL_CODE(S_OK),
+    FL_CODE(S_FALSE),
+    FL_CODE(E_NOTIMPL),
+    {E_NOINTERFACE, "MAPI_E_INTERFACE_NOT_SUPPORTED"},
+    FL_CODE(E_POINTER),
+    FL_CODE(E_ABORT),
+    {E_FAIL, "MAPI_E_CALL_FAILED"},
+    FL_CODE(E_UNEXPECTED),
+    {E_ACCESSDENIED, "MAPI_E_NO_ACCESS"},
+    {E_OUTOFMEMORY, "MAPI_E_NOT_ENOUGH_MEMORY"},
+    {E_INVALIDARG, "MAPI_E_INVALID_PARAMETER"},
+    FL_CODE(STG_E_INVALIDFUNCTION),
+    FL_CODE(STG_E_FILENOTFOUND),
+    FL_CODE(STG_E_ACCESSDENIED),
+    FL_CODE(STG_E_INVALIDPOINTER),
+    FL_CODE(STG_E_WRITEFAULT),
+    FL_CODE(STG_E_READFAULT),
+    FL_CODE(STG_E_INVALIDPARAMETER),
+    FL_CODE(STG_E_MEDIUMFULL),
+    FL_CODE(STG_E_REVERTED),
+    FL_CODE(MAPI_E_NO_SUPPORT),
+    FL_CODE(MAPI_E_BAD_CHARWIDTH),
+    FL_CODE(MAPI_E_STRING_TOO_LONG),
+    FL_CODE(MAPI_E_UNKNOWN_FLAGS),
+    FL_CODE(MAPI_E_INVALID_ENTRYID),
+    FL_CODE(MAPI_E_INVALID_OBJECT),
+    FL_CODE(MAPI_E_OBJECT_CHANGED),
+    FL_CODE(MAPI_E_OBJECT_DELETED),
+    FL_CODE(MAPI_E_BUSY),
+    FL_CODE(MAPI_E_NOT_ENOUGH_DISK),
+    FL_CODE(MAPI_E_NOT_ENOUGH_RESOURCES),
+    FL_CODE(MAPI_E_NOT_FOUND),
+    FL_CODE(MAPI_E_VERSION),
+    FL_CODE(MAPI_E_LOGON_FAILED),
+    FL_CODE(MAPI_E_USER_CANCEL),
+    FL_CODE(MAPI_E_DISK_ERROR),
+    FL_CODE(MAPI_E_TOO_COMPLEX),
+    FL_CODE(MAPI_E_BAD_COLUMN),
+    FL_CODE(MAPI_E_COMPUTED),
+    FL_CODE(MAPI_E_CORRUPT_DATA),
+    FL_CODE(MAPI_E_UNCONFIGURED),
+    FL_CODE(MAPI_E_NOT_INITIALIZED),
+    FL_CODE(MAPI_E_UNKNOWN_ENTRYID),
+    FL_CODE(MAPI_E_BAD_VALUE),
+    FL_CODE(MAPI_E_INVALID_TYPE),
+    FL_CODE(MAPI_E_TYPE_NO_SUPPORT),
+    FL_CODE(MAPI_E_UNEXPECTED_TYPE),
+    FL_CODE(MAPI_E_TOO_BIG),
+    FL_CODE(MAPI_E_UNABLE_TO_COMPLETE),
+    FL_CODE(MAPI_E_TABLE_EMPTY),
+    FL_CODE(MAPI_E_TABLE_TOO_BIG),
+    FL_CODE(MAPI_E_INVALID_BOOKMARK),
+    FL_CODE(MAPI_E_CORRUPT_STORE),
+    FL_CODE(MAPI_E_COLLISION),
+    FL_CODE(MAPI_E_HAS_FOLDERS),
+    FL_CODE(MAPI_E_HAS_MESSAGES),
+    FL_CODE(MAPI_E_FOLDER_CYCLE),
+    FL_CODE(MAPI_W_NO_SERVICE),
+    FL_CODE(MAPI_W_ERRORS_RETURNED),
+    FL_CODE(MAPI_W_POSITION_CHANGED),
+    FL_CODE(MAPI_W_APPROX_COUNT),
+    FL_CODE(MAPI_W_PARTIAL_COMPLETION),
+};
+
+#undef FL_CODE
+
+}  // namespace
+
+std::string HResultName(HRESULT hr) {
+    for (const auto& [code, name] : kNames) {
+        if (code == hr) return name;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+}  // namespace com

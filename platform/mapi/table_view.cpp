@@ -1,0 +1,186 @@
+#include "platform/mapi/table_view.h"
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+#include <optional>
+
+#include "platform/com/object.h"
+#include "platform/mapi/flags.h"
+#include "platform/mapi/prop_convert.h"
+
+namespace mapi {
+namespace {
+
+class TableView final : public com::Object<IMAPITable> {
+public:
+    TableView(std::shared_ptr<RowProvider> provider, ULONG flags)
+        : provider_(std::move(provider)), flags_(flags), columns_(provider_->DefaultColumns()) {}
+
+    HRESULT SetColumns(const PropTagArray& columns, ULONG) override {
+        if (columns.empty()) return MAPI_E_INVALID_PARAMETER;
+        std::lock_guard lock(mutex_);
+        columns_ = columns;
+        loaded_ = false;
+        return S_OK;
+    }
+
+    HRESULT QueryColumns(ULONG, PropTagArray& columns) override {
+        std::lock_guard lock(mutex_);
+        columns = columns_;
+        return S_OK;
+    }
+
+    HRESULT Restrict(const Restriction* restriction, ULONG) override {
+        std::lock_guard lock(mutex_);
+        restriction_ = restriction ? std::optional<Restriction>(*restriction) : std::nullopt;
+        loaded_ = false;
+        cursor_ = 0;
+        return S_OK;
+    }
+
+    HRESULT SortTable(const SortOrderSet& sort, ULONG) override {
+        for (const auto& key : sort) {
+            if (key.order != TABLE_SORT_ASCEND && key.order != TABLE_SORT_DESCEND) {
+                return MAPI_E_INVALID_PARAMETER;
+            }
+        }
+        std::lock_guard lock(mutex_);
+        sort_ = sort;
+        loaded_ = false;
+        cursor_ = 0;
+        return S_OK;
+    }
+
+    HRESULT GetRowCount(ULONG, ULONG& count) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Load(); com::Failed(hr)) return hr;
+        count = static_cast<ULONG>(rows_.size());
+        return S_OK;
+    }
+
+    HRESULT SeekRow(ULONG bookmark, std::int32_t row_count, std::int32_t* rows_sought) override {
+        std::lock_guard lock(mutex_);
+        if (bookmark == BOOKMARK_BEGINNING) loaded_ = false;
+        if (HRESULT hr = Load(); com::Failed(hr)) return hr;
+        std::int64_t base = 0;
+        switch (bookmark) {
+            case BOOKMARK_BEGINNING:
+                base = 0;
+                break;
+            case BOOKMARK_CURRENT:
+                base = static_cast<std::int64_t>(cursor_);
+                break;
+            case BOOKMARK_END:
+                base = static_cast<std::int64_t>(rows_.size());
+                break;
+            default:
+                return MAPI_E_INVALID_BOOKMARK;
+        }
+        std::int64_t target =
+            std::clamp<std::int64_t>(base + row_count, 0, static_cast<std::int64_t>(rows_.size()));
+        if (rows_sought) *rows_sought = static_cast<std::int32_t>(target - base);
+        cursor_ = static_cast<std::size_t>(target);
+        return S_OK;
+    }
+
+    HRESULT QueryPosition(ULONG& row, ULONG& numerator, ULONG& denominator) override {
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Load(); com::Failed(hr)) return hr;
+        row = static_cast<ULONG>(cursor_);
+        numerator = static_cast<ULONG>(cursor_);
+        denominator = static_cast<ULONG>(std::max<std::size_t>(rows_.size(), 1));
+        return S_OK;
+    }
+
+    HRESULT QueryRows(std::int32_t row_count, ULONG flags, RowSet& rows) override {
+        rows.clear();
+        if (row_count == 0) return MAPI_E_INVALID_PARAMETER;
+        std::lock_guard lock(mutex_);
+        if (HRESULT hr = Load(); com::Failed(hr)) return hr;
+        std::size_t first = cursor_;
+        std::size_t last = cursor_;
+        if (row_count > 0) {
+            last = cursor_ + std::min<std::size_t>(static_cast<std::size_t>(row_count),
+                                                   rows_.size() - cursor_);
+        } else {
+            first = cursor_ -
+                    std::min<std::size_t>(
+                        static_cast<std::size_t>(-static_cast<std::int64_t>(row_count)), cursor_);
+        }
+        rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(last));
+        if ((flags & TBL_NOADVANCE) == 0) cursor_ = row_count > 0 ? last : first;
+        return S_OK;
+    }
+
+private:
+    // Reads the rows of the provider through the restriction, column set and sort order.
+    HRESULT Load() {
+        if (loaded_) return S_OK;
+        RowSet rows;
+        std::vector<Row> keys;
+        HRESULT hr = provider_->ForEachRow([&](const PropSource& source) {
+            if (restriction_ && !Evaluate(*restriction_, source)) return true;
+            Row row;
+            row.reserve(columns_.size());
+            for (PropTag column : columns_) {
+                row.push_back(ResolveRequest(source.Lookup(column), column, flags_));
+            }
+            rows.push_back(std::move(row));
+            if (!sort_.empty()) {
+                Row key;
+                for (const auto& order : sort_) {
+                    key.push_back(ResolveRequest(source.Lookup(order.tag), order.tag, flags_));
+                }
+                keys.push_back(std::move(key));
+            }
+            return true;
+        });
+        if (com::Failed(hr)) return hr;
+        if (!sort_.empty()) rows = Sorted(std::move(rows), keys);
+        rows_ = std::move(rows);
+        cursor_ = std::min(cursor_, rows_.size());
+        loaded_ = true;
+        return S_OK;
+    }
+
+    RowSet Sorted(RowSet rows, const std::vector<Row>& keys) const {
+        std::vector<std::size_t> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = 0; k < sort_.size(); ++k) {
+                const PropValue& x = keys[a][k];
+                const PropValue& y = keys[b][k];
+                // Rows without the value come last in either direction.
+                if (x.IsError() != y.IsError()) return y.IsError();
+                auto c = CompareValues(x, y).value_or(0);
+                if (c != 0) return sort_[k].order == TABLE_SORT_DESCEND ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        RowSet sorted;
+        sorted.reserve(rows.size());
+        for (std::size_t i : order)
+            sorted.push_back(std::move(rows[i]));
+        return sorted;
+    }
+
+    std::mutex mutex_;
+    std::shared_ptr<RowProvider> provider_;
+    ULONG flags_;
+    PropTagArray columns_;
+    std::optional<Restriction> restriction_;
+    SortOrderSet sort_;
+    bool loaded_ = false;
+    RowSet rows_;
+    std::size_t cursor_ = 0;
+};
+
+}  // namespace
+
+com::Ptr<IMAPITable> CreateTableView(std::shared_ptr<RowProvider> provider, ULONG flags) {
+    return com::MakeObject<TableView>(std::move(provider), flags);
+}
+
+}  // namespace mapi
