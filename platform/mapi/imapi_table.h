@@ -10,8 +10,9 @@ namespace mapi {
 
 // A table of rows (contents, hierarchy, attachments, recipients, stores, services ...). The rows
 // are read when the table is first queried and again whenever its column set, restriction or
-// sort order changes or it is positioned at its beginning (SeekRow with BOOKMARK_BEGINNING): a
-// table reflects its object at those moments.
+// sort order changes, it is positioned at its beginning (SeekRow with BOOKMARK_BEGINNING), or rows
+// it has handed out going forward are asked for again: a table reflects its object at those
+// moments.
 class IMAPITable : public com::IUnknown {
 public:
     using Base = com::IUnknown;

@@ -104,13 +104,27 @@ public:
             last = cursor_ + std::min<std::size_t>(static_cast<std::size_t>(row_count),
                                                    rows_.size() - cursor_);
         } else {
-            first = cursor_ -
-                    std::min<std::size_t>(
-                        static_cast<std::size_t>(-static_cast<std::int64_t>(row_count)), cursor_);
+            auto back = static_cast<std::size_t>(-static_cast<std::int64_t>(row_count));
+            first = cursor_ - std::min(back, cursor_);
         }
-        rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first),
-                    rows_.begin() + static_cast<std::ptrdiff_t>(last));
-        if ((flags & TBL_NOADVANCE) == 0) cursor_ = row_count > 0 ? last : first;
+        if (first < handed_out_) {
+            // Those rows were handed out already: read the table again to give them once more.
+            loaded_ = false;
+            if (HRESULT hr = Load(); com::Failed(hr)) return hr;
+            last = std::min(last, rows_.size());
+            first = std::min(first, last);
+        }
+        auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(first);
+        auto end = rows_.begin() + static_cast<std::ptrdiff_t>(last);
+        bool advance = (flags & TBL_NOADVANCE) == 0;
+        if (advance && row_count > 0) {
+            // Reading forward is how tables are read whole: hand the rows over without copying.
+            rows.assign(std::make_move_iterator(begin), std::make_move_iterator(end));
+            handed_out_ = last;
+        } else {
+            rows.assign(begin, end);
+        }
+        if (advance) cursor_ = row_count > 0 ? last : first;
         return S_OK;
     }
 
@@ -141,6 +155,7 @@ private:
         if (!sort_.empty()) rows = Sorted(std::move(rows), keys);
         rows_ = std::move(rows);
         cursor_ = std::min(cursor_, rows_.size());
+        handed_out_ = 0;
         loaded_ = true;
         return S_OK;
     }
@@ -174,6 +189,7 @@ private:
     SortOrderSet sort_;
     bool loaded_ = false;
     RowSet rows_;
+    std::size_t handed_out_ = 0;  // rows before this index were moved out by QueryRows
     std::size_t cursor_ = 0;
 };
 

@@ -158,8 +158,8 @@ T GetElement(Reader& r, std::size_t size) {
         return std::string(bytes.begin(), bytes.end());
     } else if constexpr (std::is_same_v<T, std::u16string>) {
         if (size % 2 != 0) ThrowCorrupt("a UTF-16 value of odd size");
+        auto bytes = r.Take(size);  // before allocating: the size is not trusted
         std::u16string text(size / 2, u'\0');
-        auto bytes = r.Take(size);
         for (std::size_t i = 0; i < text.size(); ++i) {
             text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         }

@@ -30,9 +30,10 @@ MAPIUID GetUid(EntryIdRef in, std::size_t at) {
 }  // namespace
 
 Binary MakeObjectEntryId(const MAPIUID& store_uid, std::uint32_t node) {
-    Binary out(4, 0);
-    out.insert(out.end(), store_uid.begin(), store_uid.end());
-    PutU32(out, node);
+    Binary out(kObjectSize, 0);
+    std::copy(store_uid.begin(), store_uid.end(), out.begin() + 4);
+    for (int i = 0; i < 4; ++i)
+        out[20 + i] = static_cast<std::uint8_t>(node >> (8 * i));
     return out;
 }
 

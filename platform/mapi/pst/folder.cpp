@@ -205,8 +205,7 @@ HRESULT Folder::CreateMessage(const com::IID* iid, ULONG flags, com::Ptr<IMessag
     return Guard([&] {
         message.reset();
         RequireWritable();
-        bool exists = context_->file->Read([&](Database& db) { return FolderExists(db, node_); });
-        if (!exists) Deleted();
+        // The folder is checked when the message is first saved.
         auto created = com::MakeObject<Message>(context_, node_, (flags & MAPI_ASSOCIATED) != 0);
         RequireInterface(created.get(), iid);
         message = std::move(created);

@@ -162,20 +162,20 @@ std::int64_t Database::Changes() const {
 }
 
 Transaction::Transaction(Database& db, Kind kind) : db_(db) {
-    db_.Exec(kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    db_.Prepare(kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN").Run();
 }
 
 Transaction::~Transaction() {
-    if (!open_) return;
+    if (!open_ || sqlite3_get_autocommit(db_.db_)) return;  // already ended by a failure
     try {
-        db_.Exec("ROLLBACK");
+        db_.Prepare("ROLLBACK").Run();
     } catch (const ProviderError&) {
-        // A failed statement may already have ended the transaction.
+        // Nothing more can be done; the connection rolls back when it closes.
     }
 }
 
 void Transaction::Commit() {
-    db_.Exec("COMMIT");
+    db_.Prepare("COMMIT").Run();
     open_ = false;
 }
 

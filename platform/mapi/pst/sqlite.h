@@ -70,6 +70,7 @@ public:
 
 private:
     friend class Statement;
+    friend class Transaction;
     explicit Database(sqlite3* db) : db_(db) {}
     void Return(const char* cache_key, sqlite3_stmt* stmt);
 

@@ -47,6 +47,27 @@ void RemoveStoreFiles(const std::filesystem::path& path) {
     }
 }
 
+// The tables and indexes of a store file, as SQLite describes them.
+std::vector<std::string> Layout(Database& db) {
+    std::vector<std::string> layout;
+    auto stmt = db.Prepare(
+        "SELECT type || '|' || name || '|' || tbl_name || '|' || ifnull(sql, '') "
+        "FROM sqlite_schema ORDER BY type, name");
+    while (stmt.Step())
+        layout.emplace_back(stmt.Text(0));
+    return layout;
+}
+
+// The layout a store file of this version has: the one kSchema makes.
+const std::vector<std::string>& ExpectedLayout() {
+    static const std::vector<std::string> layout = [] {
+        auto db = Database::Open(":memory:", true);
+        db->Exec(kSchema);
+        return Layout(*db);
+    }();
+    return layout;
+}
+
 [[noreturn]] void NotAStore(const std::filesystem::path& path) {
     throw ProviderError(MAPI_E_CORRUPT_STORE, path.string() + " is not a personal-folders store");
 }
@@ -97,6 +118,8 @@ std::unique_ptr<Database> StoreFile::Connect(const std::filesystem::path& path) 
     // power loss may take back the last commits.
     db->Exec("PRAGMA synchronous=NORMAL");
     db->Exec("PRAGMA cell_size_check=ON");
+    db->Exec("PRAGMA mmap_size=268435456");
+    db->Exec("PRAGMA cache_size=-8192");
     return db;
 }
 
@@ -136,8 +159,11 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
     }
     std::string verdict;
     try {
-        auto check = db->Prepare("PRAGMA quick_check");
-        verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
+        {
+            auto check = db->Prepare("PRAGMA quick_check");
+            verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
+        }
+        if (verdict == "ok" && Layout(*db) != ExpectedLayout()) verdict = "unexpected tables";
     } catch (const ProviderError& e) {
         if (e.code() != MAPI_E_CORRUPT_STORE) throw;
         verdict = e.what();
@@ -147,6 +173,7 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
     }
 
     std::shared_ptr<StoreFile> file(new StoreFile(path, std::move(db)));
+    std::erase_if(registry, [](const auto& entry) { return entry.second.expired(); });
     registry[key] = file;
     return file;
 }
@@ -157,6 +184,8 @@ StoreFile::StoreFile(std::filesystem::path path, std::unique_ptr<Database> first
     try {
         db.Exec("PRAGMA synchronous=NORMAL");
         db.Exec("PRAGMA cell_size_check=ON");
+        db.Exec("PRAGMA mmap_size=268435456");
+        db.Exec("PRAGMA cache_size=-8192");
         Transaction tx(db, Transaction::Kind::kRead);
         auto uid = db.Prepare("SELECT value FROM store_meta WHERE key='uid'");
         if (!uid.Step() || uid.Blob(0).size() != uid_.size()) ThrowCorrupt("no store identifier");
@@ -169,7 +198,9 @@ StoreFile::StoreFile(std::filesystem::path path, std::unique_ptr<Database> first
         auto next = db.Prepare("SELECT value FROM store_meta WHERE key='next_node'");
         if (!next.Step()) ThrowCorrupt("no object counter");
     } catch (const ProviderError& e) {
-        throw ProviderError(e.code(), path_.string() + " is damaged (" + e.what() + ")");
+        if (e.code() != MAPI_E_CORRUPT_STORE && e.code() != MAPI_E_CALL_FAILED) throw;
+        throw ProviderError(MAPI_E_CORRUPT_STORE,
+                            path_.string() + " is damaged (" + e.what() + ")");
     }
     // A healthy store whose journal mode was changed behind our back gets WAL back.
     std::string mode;
@@ -201,11 +232,16 @@ void StoreFile::Give(std::unique_ptr<Database> db) {
 }
 
 std::int64_t StoreFile::AllocateNode(Database& db) {
-    auto stmt = db.Prepare(
-        "UPDATE store_meta SET value = value + 1 WHERE key = 'next_node' RETURNING value - 1");
-    if (!stmt.Step()) ThrowCorrupt("no object counter");
-    std::int64_t id = stmt.Int(0);
-    if (id <= 0 || id > 0xFFFFFFFF) ThrowCorrupt("object counter out of range");
+    std::int64_t id = 0;
+    {
+        auto read = db.Prepare("SELECT value FROM store_meta WHERE key = 'next_node'");
+        if (!read.Step()) ThrowCorrupt("no object counter");
+        id = read.Int(0);
+    }
+    if (id <= 0 || id >= 0xFFFFFFFF) ThrowCorrupt("object counter out of range");
+    auto write = db.Prepare("UPDATE store_meta SET value = ?1 WHERE key = 'next_node'");
+    write.Bind(1, id + 1);
+    write.Run();
     return id;
 }
 

@@ -106,6 +106,8 @@ TEST(BlobCodec, DamagedRecordsAreRefusedAsCorruptStore) {
         {"odd UTF-16", {1, 0, 0, 0, 0x1F, 0x00, 0x01, 0x60, 3, 0, 0, 0, 1, 2, 3}},
         {"multi-valued count too big",
          {1, 0, 0, 0, 0x03, 0x10, 0x01, 0x60, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0}},
+        {"element size beyond the record (not allocated first)",
+         {1, 0, 0, 0, 0x1F, 0x10, 0x01, 0x60, 10, 0, 0, 0, 1, 0, 0, 0, 8, 4, 0, 0xFF, 0xFF, 0xFF}},
         {"property stored twice",
          {2, 0, 0, 0, 0x0B, 0, 1, 0x60, 1, 0, 0, 0, 1, 0x0B, 0, 1, 0x60, 1, 0, 0, 0, 0}},
         {"value size past the end", with(good, 8, 0xFF)},

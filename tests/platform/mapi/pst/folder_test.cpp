@@ -167,7 +167,8 @@ TEST_F(FolderTest, DeletedFoldersAndMessagesNoLongerOpen) {
     com::Ptr<IMAPITable> table;
     EXPECT_EQ(child->GetContentsTable(0, table), MAPI_E_OBJECT_DELETED);
     com::Ptr<IMessage> created;
-    EXPECT_EQ(child->CreateMessage(nullptr, 0, created), MAPI_E_OBJECT_DELETED);
+    ASSERT_EQ(child->CreateMessage(nullptr, 0, created), S_OK);
+    EXPECT_EQ(created->SaveChanges(0), MAPI_E_OBJECT_DELETED);
 
     // Identifiers that are not this store's are refused, not looked up.
     Binary foreign = child_id;

@@ -16,6 +16,10 @@ struct Kind {
     std::function<com::Ptr<IMAPIProp>(StoreTest&, std::vector<com::Ptr<com::IUnknown>>&)> make;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 class PropsTest : public StoreTest, public ::testing::WithParamInterface<Kind> {
 protected:
     com::Ptr<IMAPIProp> Make() { return GetParam().make(*this, keep_); }

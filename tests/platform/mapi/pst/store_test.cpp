@@ -42,6 +42,9 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
     auto newer = dir_ / "newer.pst";
     std::filesystem::copy_file(path_, newer);
     RunSql(newer, "PRAGMA user_version=2");
+    auto altered = dir_ / "altered.pst";
+    std::filesystem::copy_file(path_, altered);
+    RunSql(altered, "DROP INDEX messages_by_folder");
     auto foreign = dir_ / "other.sqlite";
     RunSql(foreign, "CREATE TABLE t(x)");
     std::ofstream(dir_ / "text.pst") << "Just some text, not a store at all.\n";
@@ -60,6 +63,7 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
         {"directory", dir_ / "folder.pst", MAPI_E_CORRUPT_STORE, "is not a personal-folders store"},
         {"other database", foreign, MAPI_E_CORRUPT_STORE, "is not a personal-folders store"},
         {"damaged", damaged, MAPI_E_CORRUPT_STORE, "is damaged"},
+        {"tables changed", altered, MAPI_E_CORRUPT_STORE, "is damaged (unexpected tables)"},
         {"newer layout", newer, MAPI_E_VERSION, "newer version"},
     };
     for (const auto& c : cases) {
