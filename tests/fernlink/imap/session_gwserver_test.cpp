@@ -156,6 +156,15 @@ TEST_F(SessionGwServer, AccountAndFolderConnectionsOpenAndClose) {
     EXPECT_FALSE(IMAPMailboxes()->HasError());
 }
 
+TEST_F(SessionGwServer, ConnectionsStillOpenAtUnloadAreClosed) {
+    auto box = Mailbox();
+    ASSERT_TRUE(box->Connect(false));
+    FinalizeIMAP();
+    EXPECT_FALSE(box->Connected());
+    EXPECT_FALSE(box->Connect(false));  // the library is gone
+    box.reset();
+}
+
 TEST_F(SessionGwServer, RefusedLoginsAndMissingFoldersFailWithTheReason) {
     const std::pair<std::string, std::string> cases[] = {{"", "wrong"}, {"Nothing", "secret"}};
     for (const auto& [folder, password] : cases) {
