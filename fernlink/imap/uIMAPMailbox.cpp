@@ -74,6 +74,8 @@ bool TIMAPMailbox::Connect(bool checkForUpdate) {
                       (AllowUnverifiedCertificates() ? "/novalidate-cert" : "") + "/user=\"" +
                       User + "\"}" + FolderPath;
 
+        const std::string challenge = MakeChallenge();
+
         lib->mail_parameters(nullptr, SET_CLOSEONERROR, AsParameter(1));
         stream_ =
             lib->mail_open(nullptr, MailboxSpec.c_str(), FolderPath.empty() ? OP_HALFOPEN : 0);
@@ -83,7 +85,6 @@ bool TIMAPMailbox::Connect(bool checkForUpdate) {
 
         char version[16] = {};
         std::memcpy(version, kClientVersion, sizeof kClientVersion);
-        const std::string challenge = MakeChallenge();
         char proof[32] = {};
         std::memcpy(proof, challenge.c_str(), challenge.size() + 1);
         if (lib->mail_gwinit(stream_, version, proof) == 0) {
