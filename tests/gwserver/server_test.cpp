@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -106,6 +107,12 @@ TEST_F(ServerTest, IdleConnectionsAreClosed) {
     ImapTestClient c(server.Port());
     EXPECT_EQ(c.ReadResponse(), "* BYE Idle timeout");
     EXPECT_TRUE(c.Closed());
+    // The server logs the disconnection after closing the socket, so the line may trail the close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Log().find("disconnected: idle timeout") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_THAT(server.Log(), HasSubstr("disconnected: idle timeout"));
 }
 
