@@ -52,9 +52,9 @@ typedef struct cc_stream CCSTREAM;
 typedef struct cc_netmbx {
     const char* host;
     const char* orighost;
-    const char* user;     /* user="..." of the specification, "" when absent */
+    const char* user;     /* user="..." of the mailbox specification, "" when absent */
     const char* authuser; /* the user to authenticate as; the same as `user` */
-    const char* mailbox;  /* the folder part of the specification */
+    const char* mailbox;  /* the folder part of the mailbox specification */
     unsigned long port;
     int ssl;
     int novalidate_cert;
@@ -85,8 +85,9 @@ typedef struct cc_status {
     unsigned long uidvalidity;
 } CCSTATUS;
 
-/* Fills `user` (pre-set to the specification's user) and `password`: zero-terminated texts
- * within CC_MAXUSER and CC_MAXPASSWORD bytes. An empty `user` cancels the login. `trial` is 1. */
+/* Fills `user` (pre-set to the mailbox mailbox specification's user) and `password`:
+ * zero-terminated texts within CC_MAXUSER and CC_MAXPASSWORD bytes. An empty `user` cancels the
+ * login. `trial` is 1. */
 typedef void (*mm_login_t)(const CCNETMBX* mb, char* user, char* password, long trial);
 typedef void (*mm_notify_t)(CCSTREAM* stream, const char* text, long level);
 typedef void (*mm_exists_t)(CCSTREAM* stream, unsigned long number);
@@ -157,10 +158,10 @@ void* mail_parameters(CCSTREAM* stream, long function, void* value);
 /* mail_close_full options */
 #define CL_EXPUNGE 0x01L /* remove messages marked \Deleted before closing */
 
-/* Connects, logs in through MM_LOGIN and selects the specification's folder (none when the folder
- * is empty or OP_HALFOPEN is given). `stream`, when not none, is closed first. Returns the new
- * stream, or none after logging the reason. Without SET_CLOSEONERROR, a folder that cannot be
- * selected leaves the stream open but half-open. */
+/* Connects, logs in through MM_LOGIN and selects the mailbox mailbox specification's folder (none
+ * when the folder is empty or OP_HALFOPEN is given). `stream`, when not none, is closed first.
+ * Returns the new stream, or none after logging the reason. Without SET_CLOSEONERROR, a folder that
+ * cannot be selected leaves the stream open but half-open. */
 CCSTREAM* mail_open(CCSTREAM* stream, const char* mailbox, long options);
 
 /* Logs out and frees the stream; with CL_EXPUNGE the selected folder is expunged first. Returns
