@@ -5,6 +5,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
+FUZZ_SECONDS ?= 10
 GENERATOR ?= Ninja
 
 .PHONY: test deps build unit-asan fuzz format format-check clean
@@ -29,7 +30,7 @@ unit-asan: deps
 
 # Every fuzz target for a short run (FL_FUZZ_SECONDS each).
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFL_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFL_FUZZ=ON -DFL_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	cmake --build $(FUZZ) -j$(JOBS) --target fuzzers
 	cd $(FUZZ) && ctest --output-on-failure -j$(JOBS) -L fuzz
 

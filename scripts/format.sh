@@ -8,12 +8,10 @@ mapfile -t files < <(git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.c' 
 [[ ${#files[@]} -eq 0 ]] && exit 0
 
 if [[ "${1:-}" == "--check" ]]; then
-  bad=()
-  for f in "${files[@]}"; do
-    clang-format --style=file "$f" | cmp -s - "$f" || bad+=("$f")
-  done
-  if [[ ${#bad[@]} -gt 0 ]]; then
-    printf 'not formatted (run make format):\n'; printf '  %s\n' "${bad[@]}"
+  # One clang-format process for the whole tree: a process per file takes minutes on a busy machine.
+  if ! report=$(clang-format --style=file --dry-run -Werror "${files[@]}" 2>&1); then
+    printf 'not formatted (run make format):\n'
+    grep -oE '^[^:]+:[0-9]+:[0-9]+: error' <<<"$report" | cut -d: -f1 | sort -u | sed 's/^/  /'
     exit 1
   fi
 else

@@ -9,7 +9,7 @@ packages=(
   # fuzzing and sanitizer runtimes
   clang libclang-rt-14-dev
   # libraries
-  qt6-base-dev libsqlite3-dev libssl-dev libgmime-3.0-dev
+  qt6-base-dev libsqlite3-dev libssl-dev libgmime-3.0-dev nlohmann-json3-dev
   # independent peers and cross-checks
   ytnef-tools tnef dovecot-imapd isync python3 openssl
   # test-only: reading the corpora manifests

@@ -55,7 +55,7 @@ public:
     HRESULT GetRowCount(ULONG, ULONG& count) override {
         std::lock_guard lock(mutex_);
         if (HRESULT hr = Load(); com::Failed(hr)) return hr;
-        count = static_cast<ULONG>(rows_.size());
+        count = static_cast<ULONG>(count_);
         return S_OK;
     }
 
@@ -72,13 +72,13 @@ public:
                 base = static_cast<std::int64_t>(cursor_);
                 break;
             case BOOKMARK_END:
-                base = static_cast<std::int64_t>(rows_.size());
+                base = static_cast<std::int64_t>(count_);
                 break;
             default:
                 return MAPI_E_INVALID_BOOKMARK;
         }
         std::int64_t target =
-            std::clamp<std::int64_t>(base + row_count, 0, static_cast<std::int64_t>(rows_.size()));
+            std::clamp<std::int64_t>(base + row_count, 0, static_cast<std::int64_t>(count_));
         if (rows_sought) *rows_sought = static_cast<std::int32_t>(target - base);
         cursor_ = static_cast<std::size_t>(target);
         return S_OK;
@@ -89,7 +89,7 @@ public:
         if (HRESULT hr = Load(); com::Failed(hr)) return hr;
         row = static_cast<ULONG>(cursor_);
         numerator = static_cast<ULONG>(cursor_);
-        denominator = static_cast<ULONG>(std::max<std::size_t>(rows_.size(), 1));
+        denominator = static_cast<ULONG>(std::max<std::size_t>(count_, 1));
         return S_OK;
     }
 
@@ -101,8 +101,8 @@ public:
         std::size_t first = cursor_;
         std::size_t last = cursor_;
         if (row_count > 0) {
-            last = cursor_ + std::min<std::size_t>(static_cast<std::size_t>(row_count),
-                                                   rows_.size() - cursor_);
+            last = cursor_ +
+                   std::min<std::size_t>(static_cast<std::size_t>(row_count), count_ - cursor_);
         } else {
             auto back = static_cast<std::size_t>(-static_cast<std::int64_t>(row_count));
             first = cursor_ - std::min(back, cursor_);
@@ -111,18 +111,22 @@ public:
             // Those rows were handed out already: read the table again to give them once more.
             loaded_ = false;
             if (HRESULT hr = Load(); com::Failed(hr)) return hr;
-            last = std::min(last, rows_.size());
+            last = std::min(last, count_);
             first = std::min(first, last);
         }
-        auto begin = rows_.begin() + static_cast<std::ptrdiff_t>(first);
-        auto end = rows_.begin() + static_cast<std::ptrdiff_t>(last);
         bool advance = (flags & TBL_NOADVANCE) == 0;
-        if (advance && row_count > 0) {
-            // Reading forward is how tables are read whole: hand the rows over without copying.
-            rows.assign(std::make_move_iterator(begin), std::make_move_iterator(end));
+        if (advance && row_count > 0 && first == 0 && last == count_) {
+            // The whole table read forward, the usual case: hand the rows over as they are.
+            rows = std::move(rows_);
+            rows_.clear();
+            handed_out_ = last;
+        } else if (advance && row_count > 0) {
+            rows.assign(std::make_move_iterator(rows_.begin() + static_cast<std::ptrdiff_t>(first)),
+                        std::make_move_iterator(rows_.begin() + static_cast<std::ptrdiff_t>(last)));
             handed_out_ = last;
         } else {
-            rows.assign(begin, end);
+            rows.assign(rows_.begin() + static_cast<std::ptrdiff_t>(first),
+                        rows_.begin() + static_cast<std::ptrdiff_t>(last));
         }
         if (advance) cursor_ = row_count > 0 ? last : first;
         return S_OK;
@@ -133,6 +137,7 @@ private:
     HRESULT Load() {
         if (loaded_) return S_OK;
         RowSet rows;
+        rows.reserve(provider_->SizeHint());
         std::vector<Row> keys;
         HRESULT hr = provider_->ForEachRow([&](const PropSource& source) {
             if (restriction_ && !Evaluate(*restriction_, source)) return true;
@@ -154,7 +159,8 @@ private:
         if (com::Failed(hr)) return hr;
         if (!sort_.empty()) rows = Sorted(std::move(rows), keys);
         rows_ = std::move(rows);
-        cursor_ = std::min(cursor_, rows_.size());
+        count_ = rows_.size();
+        cursor_ = std::min(cursor_, count_);
         handed_out_ = 0;
         loaded_ = true;
         return S_OK;
@@ -188,7 +194,8 @@ private:
     std::optional<Restriction> restriction_;
     SortOrderSet sort_;
     bool loaded_ = false;
-    RowSet rows_;
+    RowSet rows_;                 // emptied once handed out whole
+    std::size_t count_ = 0;       // rows in the snapshot
     std::size_t handed_out_ = 0;  // rows before this index were moved out by QueryRows
     std::size_t cursor_ = 0;
 };

@@ -18,6 +18,8 @@ public:
         const std::function<bool(const PropSource& row)>& visit) = 0;
     // The columns of a table before SetColumns.
     virtual PropTagArray DefaultColumns() const = 0;
+    // About how many rows a walk will visit (0: unknown); lets a table reserve its memory once.
+    virtual std::size_t SizeHint() { return 0; }
 };
 
 // A table over `provider`. `flags` may carry MAPI_UNICODE, which makes PT_UNSPECIFIED string

@@ -41,8 +41,9 @@ std::optional<std::int64_t> LegacyDateToFileTime(std::span<const std::uint8_t> d
         !in.U16(second)) {
         return std::nullopt;
     }
-    if (year < 1601 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60) {
+    // FILETIME ends in the year 30828: a later year would overflow the tick count.
+    if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 || day > 31 ||
+        hour > 23 || minute > 59 || second > 60) {
         return std::nullopt;
     }
     const std::int64_t days = DaysFromCivil(year, month, day) + kEpochDays;

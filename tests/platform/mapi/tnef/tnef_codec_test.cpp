@@ -258,6 +258,9 @@ TEST(TnefLegacyDate, ConvertsBothWays) {
     EXPECT_EQ(LegacyDateToFileTime(date), filetime);
     EXPECT_EQ(LegacyDateToFileTime(Bytes{0xD3, 0x07, 13, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
               std::nullopt);
+    // Year 65535 from a hostile file: refused, not an overflowing tick count.
+    EXPECT_EQ(LegacyDateToFileTime(Bytes{0xFF, 0xFF, 12, 0, 31, 0, 23, 0, 59, 0, 59, 0, 0, 0}),
+              std::nullopt);
 }
 
 }  // namespace

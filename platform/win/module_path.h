@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace win {
+
+// The absolute path of the program or shared library that contains `address` (a function or
+// object of that module, e.g. reinterpret_cast<const void*>(&SomeFunction)), as GetModuleFileName
+// gives it for the module's handle. Empty when no loaded module contains the address. Short (8.3)
+// paths do not exist here: a short path is this path.
+std::filesystem::path ModulePathOf(const void* address);
+
+}  // namespace win

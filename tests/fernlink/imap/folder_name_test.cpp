@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fernlink/imap/uObjectsFolderName.h"
+
+namespace fernlink {
+namespace {
+
+using Components = std::vector<std::string>;
+
+TEST(TIMAPFolderName, SplitsAtTheDelimiter) {
+    struct Case {
+        const char* path;
+        char delimiter;
+        Components components;
+    };
+    const Case cases[] = {
+        {"", '/', {}},
+        {"INBOX", '/', {"INBOX"}},
+        {"a/b/c", '/', {"a", "b", "c"}},
+        {"a/b/", '/', {"a", "b"}},  // a trailing delimiter adds nothing
+        {"/a", '/', {"", "a"}},     // a leading one adds an empty component
+        {"a//b", '/', {"a", "", "b"}},
+        {"/", '/', {""}},
+        {"a.b/c", '.', {"a", "b/c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TIMAPFolderName name(c.delimiter);
+        name.Add("old");
+        name.SetPath(c.path);
+        EXPECT_EQ(name.Items, c.components);
+        EXPECT_EQ(name.Count(), c.components.size());
+    }
+}
+
+TEST(TIMAPFolderName, JoinsWithItsDelimiter) {
+    TIMAPFolderName name('.');
+    EXPECT_EQ(name.GetPath(), "");
+    name.SetPath("Shared.Contacts.Team");
+    EXPECT_EQ(name.GetPath(), "Shared.Contacts.Team");
+    name.Add("");
+    EXPECT_EQ(name.GetPath(), "Shared.Contacts.Team.");
+    TIMAPFolderName byDefault;
+    EXPECT_EQ(byDefault.Delimiter, '/');
+}
+
+TEST(TIMAPFolderName, PrefixComparesComponentsIgnoringAsciiCase) {
+    struct Case {
+        const char* prefix;
+        const char* path;
+        bool isPrefix;
+    };
+    const Case cases[] = {
+        {"Shared/Contacts", "Shared/Contacts", true},  // a path is its own prefix
+        {"Shared", "Shared/Contacts/Team", true},
+        {"", "Shared", true},
+        {"shared/CONTACTS", "Shared/Contacts/x", true},
+        {"Shared/Contacts/Team", "Shared/Contacts", false},
+        {"Share", "Shared/Contacts", false},  // components, not text
+        {"Shared/Cont", "Shared/Contacts", false},
+        {"Caf\xE9", "Caf\xC9/x", false},  // non-ASCII letters keep their case
+        {"Caf\xE9", "CAF\xE9/x", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + " <= " + c.path);
+        TIMAPFolderName prefix;
+        prefix.SetPath(c.prefix);
+        TIMAPFolderName path;
+        path.SetPath(c.path);
+        EXPECT_EQ(prefix.IsPrefixOf(path), c.isPrefix);
+        EXPECT_EQ(prefix.IsPrefixOfPath(c.path), c.isPrefix);
+    }
+}
+
+TEST(TIMAPFolderName, PathTextIsSplitWithTheObjectsDelimiter) {
+    TIMAPFolderName prefix('.');
+    prefix.SetPath("a.b");
+    EXPECT_TRUE(prefix.IsPrefixOfPath("A.B.c"));
+    EXPECT_FALSE(prefix.IsPrefixOfPath("a/b/c"));
+}
+
+}  // namespace
+}  // namespace fernlink
