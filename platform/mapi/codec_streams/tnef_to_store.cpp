@@ -63,20 +63,22 @@ public:
     }
 
 private:
+    // Every name, also of properties the selection leaves out: those are told apart by the
+    // identifiers the names get in this store.
     void CollectNames(const tnef::Message& message, const PropSelection& selection) {
-        auto add = [&](const std::vector<tnef::Property>& props, const PropSelection& taken) {
+        auto add = [&](const std::vector<tnef::Property>& props) {
             for (const tnef::Property& p : props) {
-                if (p.name && taken.Takes(p.id)) ids_.emplace(*p.name, 0);
+                if (p.name) ids_.emplace(*p.name, 0);
             }
         };
-        add(message.props, selection);
+        add(message.props);
         if (selection.TakesRecipients()) {
             for (const auto& row : message.recipients)
-                add(row, PropSelection::All());
+                add(row);
         }
         if (!selection.TakesAttachments()) return;
         for (const tnef::Attachment& a : message.attachments) {
-            add(a.props, selection);
+            add(a.props);
             if (a.embedded) CollectNames(*a.embedded, PropSelection::All());
         }
     }
@@ -122,7 +124,6 @@ private:
                            ULONG component, ULONG attribute) {
         PropValues values;
         for (const tnef::Property& p : props) {
-            if (!selection.Takes(p.id)) continue;
             if (p.type == PT_ERROR || p.type == PT_NULL) continue;  // no data to carry
             PropTag tag = p.tag();
             if (p.name) {
@@ -136,6 +137,8 @@ private:
                 problems_.push_back({component, attribute, tag, MAPI_E_NOT_FOUND});
                 continue;
             }
+            // The caller names properties by this store's identifiers.
+            if (!selection.Takes(PROP_ID(tag))) continue;
             std::optional<PropValue> value;
             const auto* object = std::get_if<tnef::ObjectValue>(&p.value);
             if (object && attribute == kTnefAttAttachment &&

@@ -322,15 +322,18 @@ struct ListEntry {
     std::span<const std::uint8_t> bytes;
 };
 
-// Walks the entries of a property list, checking the frame (not the values).
+// Walks the entries of a property list, checking the frame (not the values; the types only when
+// asked: a lookup checks the type of the one value it decodes).
 template <class Visit>
-void WalkPropertyList(Reader& r, Visit&& visit) {
+void WalkPropertyList(Reader& r, Visit&& visit, bool check_types = true) {
     std::uint32_t count = r.U32();
     if (count > r.left() / 8) ThrowCorrupt("a property list too long");
     for (std::uint32_t i = 0; i < count; ++i) {
         PropTag tag = r.U32();
         std::uint32_t size = r.U32();
-        if (!IsStorableType(PROP_TYPE(tag))) ThrowCorrupt("a property of unknown type");
+        if (check_types && !IsStorableType(PROP_TYPE(tag))) {
+            ThrowCorrupt("a property of unknown type");
+        }
         if (size == kMarker) {
             if (!visit(ListEntry{tag, true, {}})) return;
         } else if (!visit(ListEntry{tag, false, r.Take(size)})) {
@@ -436,15 +439,19 @@ std::optional<PropValue> FindInPropertyList(std::span<const std::uint8_t> bytes,
     in_content = false;
     Reader r(bytes);
     std::optional<PropValue> found;
-    WalkPropertyList(r, [&](const ListEntry& e) {
-        if (PROP_ID(e.tag) != PROP_ID(tag)) return true;
-        if (e.marker) {
-            in_content = true;
-        } else {
-            found = PropValue{e.tag, ReadValue(PROP_TYPE(e.tag), e.bytes)};
-        }
-        return false;
-    });
+    WalkPropertyList(
+        r,
+        [&](const ListEntry& e) {
+            if (PROP_ID(e.tag) != PROP_ID(tag)) return true;
+            if (!IsStorableType(PROP_TYPE(e.tag))) ThrowCorrupt("a property of unknown type");
+            if (e.marker) {
+                in_content = true;
+            } else {
+                found = PropValue{e.tag, ReadValue(PROP_TYPE(e.tag), e.bytes)};
+            }
+            return false;
+        },
+        false);
     return found;
 }
 

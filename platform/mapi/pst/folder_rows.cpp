@@ -101,15 +101,6 @@ public:
 
     PropTagArray DefaultColumns() const override { return kContentsColumns; }
 
-    std::size_t SizeHint() override {
-        try {
-            return static_cast<std::size_t>(context_->file->Read(
-                [&](Database& db) { return CountMessages(db, folder_, associated_); }));
-        } catch (const ProviderError&) {
-            return 0;  // the walk itself reports the failure
-        }
-    }
-
 private:
     StoreContextPtr context_;
     std::int64_t folder_;

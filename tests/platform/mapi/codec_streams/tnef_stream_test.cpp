@@ -243,6 +243,34 @@ TEST_F(TnefStreamTest, SelectionsChooseWhatIsWrittenAndWhatIsRead) {
     }
 }
 
+// A caller names a named property by the identifier it has in the caller's own store.
+TEST_F(TnefStreamTest, NamedPropertiesAreSelectedByTheIdentifiersOfTheirOwnStore) {
+    auto original = source_.NewMessage();
+    ASSERT_NO_FATAL_FAILURE(FillRichMessage(original.get()));
+    const MAPINAMEID odd = NamedString(PS_PUBLIC_STRINGS, u"x-odd");
+    const MAPINAMEID keywords = NamedString(PS_PUBLIC_STRINGS, u"Keywords");
+    target_.ShiftNamedIds(3);
+
+    auto left_out_on_reading = target_.NewMessage();
+    const PropTag odd_in_target = Named(left_out_on_reading.get(), odd, PT_STRING8);
+    ASSERT_EQ(Decode(Encode(original.get()), left_out_on_reading.get(), TNEF_PROP_EXCLUDE,
+                     {odd_in_target}),
+              S_OK);
+    EXPECT_EQ(Prop(left_out_on_reading.get(), odd_in_target),
+              ErrorValue(odd_in_target, MAPI_E_NOT_FOUND));
+    const PropTag keywords_in_target = Named(left_out_on_reading.get(), keywords, PT_MV_UNICODE);
+    EXPECT_FALSE(Prop(left_out_on_reading.get(), keywords_in_target).IsError());
+
+    auto left_out_on_writing = target_.NewMessage();
+    const PropTag keywords_in_source = Named(original.get(), keywords, PT_MV_UNICODE);
+    ASSERT_EQ(Decode(Encode(original.get(), TNEF_PROP_EXCLUDE, {keywords_in_source}),
+                     left_out_on_writing.get()),
+              S_OK);
+    EXPECT_EQ(Prop(left_out_on_writing.get(), keywords_in_target),
+              ErrorValue(keywords_in_target, MAPI_E_NOT_FOUND));
+    EXPECT_EQ(Prop(left_out_on_writing.get(), odd_in_target), String8Prop(odd_in_target, "v"));
+}
+
 // Streams written by others: values the store cannot hold and properties it computes are listed
 // as problems, the rest arrives; an OLE object attachment keeps its storage's bytes.
 TEST_F(TnefStreamTest, WhatTheStoreCannotHoldIsListedAndTheRestArrives) {
