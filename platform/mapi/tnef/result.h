@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "platform/mapi/codec_result.h"
 
 namespace mapi::tnef {
 
@@ -23,41 +23,8 @@ struct Error {
     std::string message;
 };
 
-// Either a value or the error that prevented it.
 template <typename T>
-class [[nodiscard]] Result {
-public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(Error error) : v_(std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return std::get<0>(v_); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    T* operator->() { return &std::get<0>(v_); }
-    const T* operator->() const { return &std::get<0>(v_); }
-    T& operator*() & { return value(); }
-    const T& operator*() const& { return value(); }
-    const Error& error() const { return std::get<1>(v_); }
-
-private:
-    std::variant<T, Error> v_;
-};
-
-// A result without a value.
-class [[nodiscard]] Status {
-public:
-    Status() = default;
-    Status(Error error) : error_(std::move(error)), failed_(true) {}
-
-    bool ok() const { return !failed_; }
-    explicit operator bool() const { return ok(); }
-    const Error& error() const { return error_; }
-
-private:
-    Error error_{};
-    bool failed_ = false;
-};
+using Result = CodecResult<T, Error>;
+using Status = CodecStatus<Error>;
 
 }  // namespace mapi::tnef
