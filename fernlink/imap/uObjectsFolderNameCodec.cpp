@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "fernlink/imap/uObjectsBase64.h"
+
 namespace fernlink {
 namespace {
 
@@ -35,44 +37,13 @@ std::string EncodeRun(std::string_view bytes) {
     return out;
 }
 
-int SextetValue(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/' || c == ',') return 63;
-    return -1;
-}
-
-// Standard Base64 decoding of the run padded with "=" to a multiple of four characters (with ","
-// read as "/"); nothing when the padded text is not valid Base64.
+// The run padded with "=" to a multiple of four characters, decoded as Base64 (with "," read
+// as "/"); nothing when the padded text is not valid Base64.
 std::optional<std::string> DecodeRun(std::string_view run) {
     std::string text(run);
     while (text.size() % 4 != 0)
         text += '=';
-    std::string bytes;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int padding = 0;
-        unsigned v = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=') {
-                // Padding only at the end of the last quartet, never more than two.
-                if (!last || k < 2) return std::nullopt;
-                ++padding;
-                v <<= 6;
-                continue;
-            }
-            const int sextet = SextetValue(c);
-            if (sextet < 0 || padding > 0) return std::nullopt;
-            v = (v << 6) | static_cast<unsigned>(sextet);
-        }
-        bytes += static_cast<char>((v >> 16) & 0xFF);
-        if (padding < 2) bytes += static_cast<char>((v >> 8) & 0xFF);
-        if (padding < 1) bytes += static_cast<char>(v & 0xFF);
-    }
-    return bytes;
+    return DecodeBase64(text, Base64Alphabet::kFolderNames);
 }
 
 }  // namespace
