@@ -111,7 +111,10 @@ protected:
         ASSERT_EQ(host_->LoadRegistered().size(), 1u);
         explorer_ = std::make_unique<ExplorerWindow>(*host_, site_, "Inbox - Outlook",
                                                      win::RECT{100, 100, 900, 700});
-        explorer_->on_close = [this] { events_.push_back("close"); };
+        explorer_->on_close = [this] {
+            events_.push_back("close");
+            return true;
+        };
         explorer_->on_destroy = [this] { events_.push_back("destroy"); };
         host_->InstallContexts({EECONTEXT_TASK, EECONTEXT_SESSION}, callback_.get());
         ASSERT_EQ(explorer_->InstallViewer(), 1);
