@@ -126,10 +126,9 @@ TImportStatus WriteTnef(mapi::IMessage* item, mapi::IAddrBook* addressBook,
     const mapi::PropTagArray none;
     hr = tnef->AddProps(mapi::TNEF_PROP_EXCLUDE, 0, nullptr, &none);
     if (hr != mapi::S_OK) return {"the item's properties cannot be encoded: " + HResultText(hr)};
+    // The file is read back at once and then deleted: no flush to disk (Commit) is needed.
     hr = tnef->Finish(0, nullptr, nullptr);
     if (hr != mapi::S_OK) return {"the TNEF stream cannot be finished: " + HResultText(hr)};
-    hr = file->Commit(com::STGC_DEFAULT);
-    if (hr != mapi::S_OK) return {"the TNEF file cannot be written: " + HResultText(hr)};
     return {};
 }
 

@@ -333,3 +333,42 @@ TEST_F(ConvertTest, EveryCorpusMessageConvertsAndLeavesNoFileBehind) {
 
 }  // namespace
 }  // namespace fernlink::test
+
+namespace fernlink::test {
+namespace {
+
+// Messages attached inside attached messages, deeper than the conversion unpacks.
+std::string NestedMessages(int levels) {
+    std::string text = "Subject: innermost\r\n\r\nend\r\n";
+    for (int level = levels; level > 0; --level) {
+        const std::string boundary = "b" + std::to_string(level);
+        text = "Subject: level " + std::to_string(level) +
+               "\r\nContent-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n--" +
+               boundary + "\r\nContent-Type: message/rfc822\r\n\r\n" + text + "\r\n--" + boundary +
+               "--\r\n";
+    }
+    return text;
+}
+
+TEST_F(ConvertTest, AttachedMessagesAreUnpackedToABoundedDepth) {
+    ScratchStore& store = NewStore("inbox");
+    com::Ptr<mapi::IMessage> item = store.NewMessage();
+    {
+        mime::TIdMessage msg;
+        TMsgImport convert;
+        ASSERT_TRUE(convert.TextToMessage(NestedMessages(TMsgImport::kMaxNesting + 4), msg).ok());
+        ASSERT_TRUE(convert.MessageToItem(msg, item.get(), false).ok());
+    }
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{});
+    int depth = 0;
+    for (com::Ptr<mapi::IMessage> level = item; AttachmentCount(level.get()) == 1; ++depth) {
+        auto attach = OpenAttachment(level.get(), 0);
+        level = Embedded(attach.get());
+        ASSERT_TRUE(level);
+        EXPECT_EQ(Text(level.get(), mapi::PR_SUBJECT), "level " + std::to_string(depth + 2));
+    }
+    EXPECT_EQ(depth, TMsgImport::kMaxNesting);
+}
+
+}  // namespace
+}  // namespace fernlink::test
