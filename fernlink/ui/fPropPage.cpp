@@ -1,28 +1,12 @@
 #include "fernlink/ui/fPropPage.h"
 
 #include <QFont>
-#include <mutex>
+
+#include "platform/win/message_queue.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 namespace fernlink {
-
-namespace {
-
-std::mutex& SendLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-TSendToParent& Sender() {
-    static TSendToParent send;
-    return send;
-}
-
-}  // namespace
-
-void SetSendToParent(TSendToParent send) {
-    std::lock_guard guard(SendLock());
-    Sender() = std::move(send);
-}
 
 TPropPage::TPropPage(QWidget* parent) : QWidget(parent) {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -33,13 +17,9 @@ TPropPage::TPropPage(QWidget* parent) : QWidget(parent) {
 
 void TPropPage::SetModified(bool value) {
     Modified = value;
-    if (!value || PageWindow == 0) return;
-    TSendToParent send;
-    {
-        std::lock_guard guard(SendLock());
-        send = Sender();
-    }
-    if (send) send(PageWindow, PSM_CHANGED, PageWindow, 0);
+    if (!value || !PageWindow) return;
+    (void)win::SendMessage(win::GetParent(PageWindow), win::PSM_CHANGED,
+                           reinterpret_cast<win::WPARAM>(PageWindow), 0);
 }
 
 }  // namespace fernlink

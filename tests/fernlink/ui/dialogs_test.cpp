@@ -14,6 +14,7 @@
 #include "fernlink/ui/fPropPage.h"
 #include "fernlink/ui/uDialogUnits.h"
 #include "fernlink/ui/uPromptForText.h"
+#include "platform/win/window.h"
 #include "tests/fernlink/ui/qt_test_support.h"
 
 namespace fernlink {
@@ -160,43 +161,55 @@ TEST(PlaceholderDialog, PageFitsTheAreaAndOkAppliesOnce) {
 }
 
 TEST(PropPage, DesignAndModifiedNotice) {
-    struct Sent {
-        TWindowHandle window;
-        std::uint32_t message;
-        std::uintptr_t wParam;
-        std::intptr_t lParam;
-        bool operator==(const Sent&) const = default;
+    // A property sheet window of the stand-in with one page window inside it.
+    struct Received {
+        win::UINT message;
+        win::WPARAM wParam;
+        win::LPARAM lParam;
+        bool operator==(const Received&) const = default;
     };
-    std::vector<Sent> sent;
-    SetSendToParent([&](TWindowHandle w, std::uint32_t m, std::uintptr_t wp, std::intptr_t lp) {
-        sent.push_back({w, m, wp, lp});
-    });
+    std::vector<Received> received;
+    win::HWND sheet = win::CreateWindow(
+        {"#32770",
+         "Properties",
+         nullptr,
+         {0, 0, 400, 400},
+         0,
+         [&](win::HWND, win::UINT m, win::WPARAM wp, win::LPARAM lp) -> win::LRESULT {
+             received.push_back({m, wp, lp});
+             return 0;
+         }});
+    win::HWND pageWindow =
+        win::CreateWindow({"#32770", "GroupWare", sheet, {0, 0, 301, 304}, 0, {}});
+    ASSERT_TRUE(sheet && pageWindow);
+
     struct Case {
-        TWindowHandle pageWindow;
+        const char* name;
+        win::HWND host;
         bool value;
         bool sends;
     };
-    for (const Case& c : {Case{0x77, true, true}, Case{0x77, false, false}, Case{0, true, false}}) {
-        SCOPED_TRACE(std::to_string(c.pageWindow) + (c.value ? " true" : " false"));
-        sent.clear();
+    for (const Case& c : {Case{"in a sheet, true", pageWindow, true, true},
+                          Case{"in a sheet, false", pageWindow, false, false},
+                          Case{"in the placeholder dialog", nullptr, true, false}}) {
+        SCOPED_TRACE(c.name);
+        received.clear();
         TPropPage page;
         page.Modified = !c.value;
-        page.PageWindow = c.pageWindow;
+        page.PageWindow = c.host;
         page.SetModified(c.value);
         EXPECT_EQ(page.Modified, c.value);
-        if (c.sends) {
-            EXPECT_EQ(sent, (std::vector<Sent>{{0x77, 0x0468, 0x77, 0}}));
-        } else {
-            EXPECT_TRUE(sent.empty());
-        }
+        std::vector<Received> expected;
+        if (c.sends) expected.push_back({0x0468, reinterpret_cast<win::WPARAM>(pageWindow), 0});
+        EXPECT_EQ(received, expected);
     }
-    SetSendToParent(nullptr);
+    win::DestroyWindow(sheet);
 
     TPropPage page;
     EXPECT_EQ(page.windowTitle(), "PropPage");
     EXPECT_EQ(page.size(), QSize(301, 304));
-    EXPECT_EQ(page.Modified, false);
-    EXPECT_EQ(page.PageWindow, 0u);
+    EXPECT_FALSE(page.Modified);
+    EXPECT_EQ(page.PageWindow, nullptr);
 }
 
 TEST(AboutBox, CaptionVersionPictureAndLink) {
