@@ -101,6 +101,14 @@ HostStatus PressSheet(ScriptContext& c, Args a) {
     return HostStatus::Fail("not a sheet button: \"" + a[0] + "\" (ok, apply, cancel)");
 }
 
+HostStatus ActivateApp(ScriptContext& c, Args a) {
+    const std::string state = Lower(a[0]);
+    if (state != "on" && state != "off") {
+        return HostStatus::Fail("expected on or off, found \"" + a[0] + "\"");
+    }
+    return c.host.Extensions().ActivateApp(state == "on");
+}
+
 std::shared_ptr<win::ScriptedMessageBoxes> ScriptedBoxes() {
     return std::dynamic_pointer_cast<win::ScriptedMessageBoxes>(win::GetMessageBoxProvider());
 }
@@ -140,6 +148,7 @@ constexpr ScriptVerb kVerbs[] = {
      OpenPropertySheet},
     {"edit-page", 0, 1, "edit-page [N]", EditPage},
     {"press-sheet", 1, 1, "press-sheet ok|apply|cancel", PressSheet},
+    {"activate-app", 1, 1, "activate-app on|off", ActivateApp},
     {"answer-box", 1, 1, "answer-box ok|cancel|abort|retry|ignore|yes|no", AnswerBox},
     {"show-boxes", 0, 0, "show-boxes", ShowBoxes},
 };

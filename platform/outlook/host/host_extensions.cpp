@@ -119,6 +119,13 @@ HostStatus HostExtensions::PressSheet(SheetButton button) {
     return HostStatus::Ok();
 }
 
+HostStatus HostExtensions::ActivateApp(bool active) {
+    if (!window_ || !window_->IsOpen()) return HostStatus::Fail("the explorer has no window");
+    window_->ActivateApp(active);
+    win::ProcessPendingMessages();
+    return HostStatus::Ok();
+}
+
 void HostExtensions::FolderShown(const com::Ptr<mapi::IMsgStore>& store,
                                  const com::Ptr<mapi::IMAPIFolder>& folder) {
     if (window_) {

@@ -42,6 +42,8 @@ public:
     HostStatus EditPage(std::size_t index);
     HostStatus PressSheet(SheetButton button);
     PropertySheet* Sheet() const { return sheet_.get(); }
+    // The application became active or inactive: WM_ACTIVATEAPP to the explorer's window.
+    HostStatus ActivateApp(bool active);
 
     ExtensionHost* Extensions() const { return extensions_.get(); }
     ExplorerWindow* Window() const { return window_.get(); }

@@ -59,6 +59,7 @@ TEST_F(HostExtensionsTest, AScriptDrivesTheWholeChain) {
 add-store "Personal Folders"
 load-extensions
 show-folder "Personal Folders/Inbox"
+activate-app off
 open-property-sheet folder "Personal Folders/Contacts"
 edit-page
 press-sheet apply
@@ -79,7 +80,8 @@ close-explorer
     EXPECT_EQ(TestExtensionJournal("Page PSN"),
               (Lines{"Page PSN_APPLY 0", "Page PSN_APPLY 1", "Page PSN_RESET"}));
     EXPECT_EQ(TestExtensionJournal("CallWndProc"),
-              (Lines{"CallWndProc WM_CLOSE 0", "CallWndProc WM_DESTROY 0"}));
+              (Lines{"CallWndProc WM_ACTIVATEAPP 0", "CallWndProc WM_CLOSE 0",
+                     "CallWndProc WM_DESTROY 0"}));
     EXPECT_EQ(TestExtensionJournal().back(), "hooks removed");
 }
 
