@@ -1,0 +1,238 @@
+#include "fernlink/outlook/uExtension.h"
+
+#include "fernlink/diag/uDebugLog.h"
+#include "fernlink/diag/uDebugSaveMessages.h"
+#include "platform/mapi/flags.h"
+#include "platform/mapi/mapi_util.h"
+#include "platform/mapi/tags.h"
+#include "platform/outlook/extensions/ee_values.h"
+#include "platform/outlook/object_model/interfaces.h"
+
+namespace fernlink {
+
+namespace {
+
+TExchangeExtension* gExtension = nullptr;
+
+com::Ptr<mapi::IMAPIFolder> OpenFolder(const com::Ptr<mapi::IMAPISession>& session,
+                                       const mapi::Binary& id) {
+    if (id.empty() || !session) return {};
+    com::ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    if (com::Failed(session->OpenEntry(id, nullptr, mapi::MAPI_BEST_ACCESS, type, object))) {
+        return {};
+    }
+    return object.As<mapi::IMAPIFolder>();
+}
+
+com::Ptr<mapi::IMsgStore> OpenStore(const com::Ptr<mapi::IMAPISession>& session,
+                                    const mapi::Binary& id) {
+    if (id.empty() || !session) return {};
+    com::Ptr<mapi::IMsgStore> store;
+    if (com::Failed(session->OpenMsgStore(0, id, nullptr, mapi::MAPI_BEST_ACCESS, store))) {
+        return {};
+    }
+    return store;
+}
+
+void KeepEntryId(mapi::IMAPIProp* object, mapi::Binary& field) {
+    if (object == nullptr) {
+        field.clear();
+        return;
+    }
+    mapi::PropValue value;
+    if (com::Failed(mapi::HrGetOneProp(object, mapi::PR_ENTRYID, value))) return;
+    if (value.tag != mapi::PR_ENTRYID) return;
+    if (const auto* bytes = value.As<mapi::Binary>()) field = *bytes;
+}
+
+}  // namespace
+
+TExchangeExtension::TExchangeExtension() = default;
+
+TExchangeExtension::~TExchangeExtension() {
+    LogMessage("GroupWare Plugin shutting down.");
+    if (gExtension == this) gExtension = nullptr;
+}
+
+outlook::IExchExt* InitExtensionLibrary() {
+    if (gExtension == nullptr) gExtension = new TExchangeExtension();  // owned by its count
+    outlook::IExchExt* result = gExtension;
+    result->AddRef();
+    return result;
+}
+
+TExchangeExtension* ExchangeExtension() {
+    return gExtension;
+}
+
+com::Ptr<mapi::IMAPIFolder> TExchangeExtension::OpenCurrentFolder() const {
+    return OpenFolder(Session, CurrentFolderId);
+}
+
+com::Ptr<mapi::IMsgStore> TExchangeExtension::OpenCurrentStore() const {
+    return OpenStore(Session, CurrentStoreId);
+}
+
+com::Ptr<mapi::IMAPIFolder> TExchangeExtension::OpenTargetFolder() const {
+    return OpenFolder(Session, TargetFolderId);
+}
+
+com::Ptr<mapi::IMsgStore> TExchangeExtension::OpenTargetStore() const {
+    return OpenStore(Session, TargetStoreId);
+}
+
+void TExchangeExtension::SetCurrentFolder(mapi::IMAPIProp* folder) {
+    KeepEntryId(folder, CurrentFolderId);
+}
+
+void TExchangeExtension::SetCurrentStore(mapi::IMAPIProp* store) {
+    KeepEntryId(store, CurrentStoreId);
+}
+
+void TExchangeExtension::SetTargetFolder(mapi::IMAPIProp* folder) {
+    KeepEntryId(folder, TargetFolderId);
+}
+
+void TExchangeExtension::SetTargetStore(mapi::IMAPIProp* store) {
+    KeepEntryId(store, TargetStoreId);
+}
+
+// IExchExt
+
+com::HRESULT TExchangeExtension::Install(IExchExtCallback* callback, com::ULONG context,
+                                         com::ULONG) {
+    try {
+        switch (context) {
+            case outlook::EECONTEXT_SESSION:
+                InstallSession(callback);
+                return com::S_OK;
+            // The first viewer's work (explorer objects, setup wizard) joins with the toolbar.
+            case outlook::EECONTEXT_VIEWER:
+                return com::S_OK;
+            case outlook::EECONTEXT_PROPERTYSHEETS:
+                return com::S_OK;
+            case outlook::EECONTEXT_TASK:
+                InstallTask(callback);
+                return com::S_OK;
+            default:
+                return com::S_FALSE;
+        }
+    } catch (...) {
+        return com::S_OK;  // nothing escapes into the host; the context was accepted
+    }
+}
+
+void TExchangeExtension::InstallSession(IExchExtCallback* callback) {
+    if (Session || callback == nullptr) return;
+    com::Ptr<mapi::IMAPISession> session;
+    com::Ptr<mapi::IAddrBook> book;
+    if (com::Failed(callback->GetSession(session, book))) return;
+    Session = std::move(session);
+    AddressBook = std::move(book);
+    // The sync manager is made here once the scheduler exists.
+}
+
+void TExchangeExtension::InstallTask(IExchExtCallback* callback) {
+    LoadDebugOptions();
+    if (!Application.IsEmpty() || callback == nullptr) return;
+    void* raw = nullptr;
+    if (com::Failed(callback->QueryInterface(outlook::IOutlookExtCallback::iid, &raw)) || !raw) {
+        return;
+    }
+    auto outlookCallback = com::Ptr<outlook::IOutlookExtCallback>::Adopt(
+        static_cast<outlook::IOutlookExtCallback*>(raw));
+    com::Ptr<com::IUnknown> object;
+    if (com::Failed(outlookCallback->GetObject(object)) || !object) return;
+    auto dispatch = object.As<com::IDispatch>();
+    if (!dispatch || !object.As<outlook::_Application>()) return;
+    Application = com::Variant(std::move(dispatch));
+}
+
+// IExchExtCommands. Toolbar, commands and folder changes come with the command bar; until then
+// every method gives the answer that leaves the host's behaviour unchanged.
+
+com::HRESULT TExchangeExtension::InstallCommands(IExchExtCallback*, win::HWND, win::HMENU,
+                                                 win::UINT*, outlook::TBENTRY*, win::UINT,
+                                                 com::ULONG) {
+    return com::S_OK;
+}
+
+void TExchangeExtension::InitMenu(IExchExtCallback*) {}
+
+com::HRESULT TExchangeExtension::DoCommand(IExchExtCallback*, win::UINT) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::Help(IExchExtCallback*, win::UINT) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::QueryHelpText(win::UINT, com::ULONG, char*, win::UINT) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::QueryButtonInfo(com::ULONG, win::UINT, outlook::TBBUTTON*, char*,
+                                                 win::UINT, com::ULONG) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::ResetToolbar(com::ULONG, com::ULONG) {
+    return com::S_OK;
+}
+
+// IExchExtUserEvents
+
+void TExchangeExtension::OnSelectionChange(IExchExtCallback*) {}
+
+void TExchangeExtension::OnObjectChange(IExchExtCallback*) {
+    // Folder switches become sync requests once the sync manager exists.
+}
+
+// IExchExtPropertySheets. No page is offered until the plug-in's pages exist.
+
+com::ULONG TExchangeExtension::GetMaxPageCount(com::ULONG) {
+    return 0;
+}
+
+com::HRESULT TExchangeExtension::GetPages(IExchExtCallback*, com::ULONG, outlook::PROPSHEETPAGE*,
+                                          com::ULONG* count) {
+    if (count != nullptr) *count = 0;
+    return com::S_FALSE;
+}
+
+void TExchangeExtension::FreePages(outlook::PROPSHEETPAGE*, com::ULONG, com::ULONG) {}
+
+// IExchExtMessageEvents
+
+com::HRESULT TExchangeExtension::OnRead(IExchExtCallback*) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnReadComplete(IExchExtCallback*, com::ULONG) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnWrite(IExchExtCallback*) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnWriteComplete(IExchExtCallback*, com::ULONG) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnCheckNames(IExchExtCallback*) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnCheckNamesComplete(IExchExtCallback*, com::ULONG) {
+    return com::S_FALSE;
+}
+
+com::HRESULT TExchangeExtension::OnSubmit(IExchExtCallback*) {
+    return com::S_FALSE;
+}
+
+void TExchangeExtension::OnSubmitComplete(IExchExtCallback*, com::ULONG) {}
+
+}  // namespace fernlink

@@ -1,0 +1,70 @@
+// The exports of libfernlink.so and its load and unload hooks. Only the five entry points leave
+// the library (fernlink.map); the host finds them by name, an ordinal standing for each.
+
+#include "fernlink/diag/uDebugLog.h"
+#include "fernlink/imap/uIMAPSession.h"
+#include "fernlink/outlook/uExtension.h"
+#include "platform/com/class_registry.h"
+
+namespace {
+
+// Not yet registered: the registration with the host and the home page control's class come
+// later; until then registration fails and no class is served.
+constexpr com::HRESULT SELFREG_E_CLASS = com::codes::Code(0x80040201u);
+
+// Load: the log first, so that the IMAP session's start can be logged. Nothing may escape a load
+// hook; an IMAP library that cannot be bound leaves every connection failing, as documented.
+__attribute__((constructor)) void FernlinkLoad() {
+    try {
+        fernlink::StartLog();
+        fernlink::InitializeIMAP();
+    } catch (...) {
+    }
+}
+
+__attribute__((destructor)) void FernlinkUnload() {
+    try {
+        fernlink::FinalizeIMAP();
+        fernlink::EndLog();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+// Ordinal 1: the one extension object, with one more reference for the caller.
+__attribute__((visibility("default"))) outlook::IExchExt* InitExtensionLibrary() {
+    try {
+        return fernlink::InitExtensionLibrary();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// Ordinal 2.
+__attribute__((visibility("default"))) com::HRESULT DllUnregisterServer() {
+    return SELFREG_E_CLASS;
+}
+
+// Ordinal 3.
+__attribute__((visibility("default"))) com::HRESULT DllRegisterServer() {
+    return SELFREG_E_CLASS;
+}
+
+// Ordinal 4: S_FALSE keeps the library loaded; hooks and objects of the plug-in may outlive
+// every reference the host counts.
+__attribute__((visibility("default"))) com::HRESULT DllCanUnloadNow() {
+    return com::S_FALSE;
+}
+
+// Ordinal 5.
+__attribute__((visibility("default"))) com::HRESULT DllGetClassObject(const com::CLSID&,
+                                                                      const com::IID&,
+                                                                      void** object) {
+    if (object != nullptr) *object = nullptr;
+    return com::CLASS_E_CLASSNOTAVAILABLE;
+}
+
+}  // extern "C"
