@@ -14,6 +14,15 @@ struct TStringResource {
 constexpr std::array kStringTable = {
     TStringResource{IDS_ALL_USERS, "IDS_ALL_USERS", "All users"},
     TStringResource{IDS_ALL_DOMAIN_USERS, "IDS_ALL_DOMAIN_USERS", "All domain users"},
+    TStringResource{IDS_OK, "IDS_OK", "OK"},
+    TStringResource{IDS_CANCEL, "IDS_CANCEL", "Cancel"},
+    TStringResource{IDS_ABOUT, "IDS_ABOUT", "About"},
+    TStringResource{IDS_VERSION, "IDS_VERSION", "Version"},
+    TStringResource{IDS_WEB_ADDRESS, "IDS_WEB_ADDRESS", "https://www.tarnwell.example/groupware/"},
+    TStringResource{IDS_MAILBOXES, "IDS_MAILBOXES", "Mailboxes"},
+    TStringResource{IDS_MAILBOX, "IDS_MAILBOX", "Mailbox"},
+    TStringResource{IDS_PASSWORD_REQUIRED, "IDS_PASSWORD_REQUIRED", "Password required"},
+    TStringResource{IDS_ENTER_PASSWORD_FOR, "IDS_ENTER_PASSWORD_FOR", "Enter the password for"},
 };
 
 }  // namespace

@@ -26,15 +26,20 @@ bool FindInterface(Self* self, const IID& riid, void** object) {
 
 }  // namespace detail
 
-// Reference counting and QueryInterface for an implementation of the interface I (and of every
-// interface I derives from). Implementations derive from Object<I> and are made with MakeObject.
-template <class I>
-class Object : public I {
+// Reference counting and QueryInterface for an implementation of the interfaces I... (and of
+// every interface each derives from). IUnknown is answered through the first of them.
+// Implementations derive from Object<I...> and are made with MakeObject.
+template <class... I>
+class Object : public I... {
+    static_assert(sizeof...(I) >= 1, "an object implements at least one interface");
+
 public:
     HRESULT QueryInterface(const IID& riid, void** object) override {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
-        if (!detail::FindInterface<I>(static_cast<I*>(this), riid, object)) return E_NOINTERFACE;
+        if (!(detail::FindInterface<I>(static_cast<I*>(this), riid, object) || ...)) {
+            return E_NOINTERFACE;
+        }
         AddRef();
         return S_OK;
     }
