@@ -18,7 +18,7 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_CANCEL, "IDS_CANCEL", "Cancel"},
     TStringResource{IDS_ABOUT, "IDS_ABOUT", "About"},
     TStringResource{IDS_VERSION, "IDS_VERSION", "Version"},
-    TStringResource{IDS_WEB_ADDRESS, "IDS_WEB_ADDRESS", "https://www.tarnwell.example/groupware/"},
+    TStringResource{IDS_WEB_ADDRESS, "IDS_WEB_ADDRESS", "www.tarnwell.example"},
     TStringResource{IDS_MAILBOXES, "IDS_MAILBOXES", "Mailboxes"},
     TStringResource{IDS_MAILBOX, "IDS_MAILBOX", "Mailbox"},
     TStringResource{IDS_PASSWORD_REQUIRED, "IDS_PASSWORD_REQUIRED", "Password required"},

@@ -25,4 +25,10 @@ std::filesystem::path ModulePathOf(const void* address) {
     return error ? std::filesystem::absolute(path, error) : resolved;
 }
 
+HINSTANCE ModuleHandleOf(const void* address) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0) return nullptr;
+    return static_cast<HINSTANCE>(info.dli_fbase);
+}
+
 }  // namespace win

@@ -1,0 +1,97 @@
+#include "tests/platform/outlook/extension_fixture.h"
+
+#include <dlfcn.h>
+
+#include <sstream>
+
+#include "platform/com/dispatch.h"
+#include "platform/com/object.h"
+#include "platform/win/message_queue.h"
+#include "platform/win/registry.h"
+#include "tests/support/test_paths.h"
+
+namespace outlook::test {
+namespace {
+
+using JournalFunction = const char* (*)();
+using ResetFunction = void (*)();
+
+class FakeApplication final : public com::Object<com::IDispatch> {
+public:
+    com::HRESULT QueryInterface(const com::IID& riid, void** object) override {
+        if (object != nullptr && riid == IID__Application) {
+            *object = static_cast<com::IDispatch*>(this);
+            AddRef();
+            return com::S_OK;
+        }
+        return Object::QueryInterface(riid, object);
+    }
+    com::HRESULT GetIDsOfNames(std::string_view, com::DISPID*) override {
+        return com::DISP_E_UNKNOWNNAME;
+    }
+    com::HRESULT Invoke(com::DISPID, com::WORD, std::span<com::Variant>, com::Variant*) override {
+        return com::DISP_E_MEMBERNOTFOUND;
+    }
+};
+
+}  // namespace
+
+std::string TestExtensionPath() {
+    return fl::test::BuiltLibrary("libfl_test_extension.so").string();
+}
+
+com::Ptr<com::IUnknown> MakeFakeApplication() {
+    return com::Ptr<com::IUnknown>(com::MakeObject<FakeApplication>());
+}
+
+void ExtensionTest::SetUp() {
+    win::SetLocalMachineReadOnly(false);
+    library_ = dlopen(TestExtensionPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    ResetJournal();
+    previous_boxes_ = win::SetMessageBoxProvider(boxes_);
+    host_ = MakeHost();
+    callback_ = MakeExtensionCallback(site_);
+}
+
+void ExtensionTest::TearDown() {
+    host_.reset();
+    win::ProcessPendingMessages();
+    win::SetMessageBoxProvider(previous_boxes_);
+    win::SetLocalMachineReadOnly(std::nullopt);
+    if (library_ != nullptr) dlclose(library_);
+}
+
+void ExtensionTest::Register(const std::string& name, const std::string& data) {
+    auto key = win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kExtensionsKey, win::KEY_ALL_ACCESS);
+    ASSERT_TRUE(key.ok());
+    ASSERT_EQ(key.value().SetString(name, data), win::ERROR_SUCCESS);
+}
+
+void ExtensionTest::RegisterTestExtension(const std::string& context_map,
+                                          const std::string& interface_map) {
+    Register("Test Extension",
+             "4.0;" + TestExtensionPath() + ";1;" + context_map + ";" + interface_map);
+}
+
+std::unique_ptr<ExtensionHost> ExtensionTest::MakeHost() {
+    return std::make_unique<ExtensionHost>(
+        [this](std::string_view line) { log_.emplace_back(line); });
+}
+
+void ExtensionTest::ResetJournal() const {
+    reinterpret_cast<ResetFunction>(dlsym(library_, "FlTestExtensionReset"))();
+}
+
+std::vector<std::string> ExtensionTest::Journal(const std::string& prefix) const {
+    const char* text =
+        reinterpret_cast<JournalFunction>(dlsym(library_, "FlTestExtensionJournal"))();
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace outlook::test
