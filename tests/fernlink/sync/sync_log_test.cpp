@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "fernlink/diag/uDebugDataFolder.h"
@@ -167,6 +168,10 @@ struct FaultCase {
     WriteFault::Kind kind;
     std::uint64_t budget;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SyncLogWriteFaultTest : public SyncLogTest, public ::testing::WithParamInterface<FaultCase> {
 protected:
