@@ -23,6 +23,9 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_MAILBOX, "IDS_MAILBOX", "Mailbox"},
     TStringResource{IDS_PASSWORD_REQUIRED, "IDS_PASSWORD_REQUIRED", "Password required"},
     TStringResource{IDS_ENTER_PASSWORD_FOR, "IDS_ENTER_PASSWORD_FOR", "Enter the password for"},
+    TStringResource{IDS_CONNECTING_TO, "IDS_CONNECTING_TO", "Connecting to"},
+    TStringResource{IDS_LOADING_FOLDERS, "IDS_LOADING_FOLDERS", "Loading GroupWare folders..."},
+    TStringResource{IDS_FAILED_TO_CONNECT, "IDS_FAILED_TO_CONNECT", "Failed to connect to"},
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ inline constexpr int IDS_MAILBOXES = 1020;           // "Mailboxes" (folder of n
 inline constexpr int IDS_MAILBOX = 1021;             // "Mailbox" (name of new PST files)
 inline constexpr int IDS_PASSWORD_REQUIRED = 1030;   // "Password required"
 inline constexpr int IDS_ENTER_PASSWORD_FOR = 1031;  // "Enter the password for"
+inline constexpr int IDS_CONNECTING_TO = 1040;       // "Connecting to"
+inline constexpr int IDS_LOADING_FOLDERS = 1041;     // "Loading GroupWare folders..."
+inline constexpr int IDS_FAILED_TO_CONNECT = 1042;   // "Failed to connect to"
 
 // The UI text with this identifier; empty when the table has none.
 std::string_view LoadResString(int id);

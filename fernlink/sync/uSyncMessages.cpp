@@ -17,8 +17,8 @@
 #include "fernlink/sync/uSyncHiddenMessage.h"
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
-#include "fernlink/sync/uSyncProgressSink.h"
 #include "fernlink/sync/uSyncStateTags.h"
+#include "fernlink/sync/uSyncStoreMessageSink.h"
 #include "fernlink/sync/uSyncTexts.h"
 #include "fernlink/sync/uSyncTransfer.h"
 #include "platform/com/class_registry.h"
@@ -217,8 +217,8 @@ struct TFolderRun {
             return;
         }
 
-        TSyncProgressSink sink(progress);
-        auto message = GetSyncLogMessage(folder, progress ? &sink : nullptr);
+        TProgressMessageSink sink(progress);
+        auto message = GetSyncLogMessage(folder, sink.Get());
         if (!message) return;
         com::Ptr<IMAPITable> contents;
         if (Failed(folder->GetContentsTable(0, contents)) || !contents) return;
