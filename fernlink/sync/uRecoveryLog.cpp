@@ -1,0 +1,160 @@
+#include "fernlink/sync/uRecoveryLog.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "fernlink/diag/uDebugLog.h"
+#include "fernlink/store/uUtilsHex.h"
+#include "fernlink/store/uUtilsPaths.h"
+#include "fernlink/sync/uRecoveryLogFormat.h"
+#include "fernlink/sync/uSyncHiddenMessage.h"
+#include "fernlink/sync/uSyncLog.h"
+#include "platform/mapi/flags.h"
+#include "platform/mapi/mapi_util.h"
+#include "platform/mapi/tags.h"
+
+namespace fernlink {
+
+using namespace mapi;
+using com::Failed;
+using com::Succeeded;
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+std::optional<std::string> BinaryOf(const PropValues& values, PropTag tag) {
+    const PropValue* value = FindProp(values, tag);
+    if (!value) return std::nullopt;
+    const auto& bytes = *value->As<Binary>();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::optional<FILETIME> ItemModTime(IMAPIFolder* folder, const std::string& entryId) {
+    ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    if (Failed(
+            folder->OpenEntry(Binary(entryId.begin(), entryId.end()), nullptr, 0, type, object))) {
+        return std::nullopt;
+    }
+    auto item = object.As<IMAPIProp>();
+    PropValue time;
+    if (!item || HrGetOneProp(item.get(), PR_LAST_MODIFICATION_TIME, time) != S_OK) {
+        return std::nullopt;
+    }
+    const auto* value = time.As<FILETIME>();
+    return value ? std::optional<FILETIME>(*value) : std::nullopt;
+}
+
+template <class T>
+com::Ptr<T> OpenAs(HRESULT hr, const com::Ptr<com::IUnknown>& object) {
+    return Failed(hr) ? com::Ptr<T>() : object.As<T>();
+}
+
+void ProcessFile(IMAPISession* session, const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    auto lines = SplitRecoveryLines(text);
+    if (lines.size() < 2) return;
+    const auto header = ParseRecoveryHeader(lines[0], lines[1]);
+    if (!header || !session) return;
+
+    com::Ptr<IMsgStore> store;
+    if (Failed(session->OpenMsgStore(0, Binary(header->StoreID.begin(), header->StoreID.end()),
+                                     nullptr, MAPI_BEST_ACCESS, store)) ||
+        !store) {
+        return;
+    }
+    ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    const HRESULT hr = store->OpenEntry(Binary(header->FolderID.begin(), header->FolderID.end()),
+                                        nullptr, MAPI_BEST_ACCESS, type, object);
+    auto folder = OpenAs<IMAPIFolder>(hr, object);
+    if (!folder) return;
+    lines.erase(lines.begin(), lines.begin() + 2);
+    ReplayRecoveryLog(folder.get(), lines);
+    LogMessage("Recovery log processed.");
+}
+
+}  // namespace
+
+void StartRecoveryLog(IMAPIFolder* folder, const std::filesystem::path& path) {
+    try {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (!out || !folder) return;
+        const PropTagArray tags{PR_STORE_ENTRYID, PR_ENTRYID};
+        PropValues values;
+        if (Failed(folder->GetProps(&tags, 0, values))) return;
+        const auto store = BinaryOf(values, PR_STORE_ENTRYID);
+        const auto self = BinaryOf(values, PR_ENTRYID);
+        if (!store || !self) return;
+        out << "Store " << BinToHex(*store) << kLineEnd << "Folder " << BinToHex(*self) << kLineEnd;
+    } catch (...) {
+        // A missing or empty file only reopens the window the log closes.
+    }
+}
+
+void AppendRecoveryLog(std::string_view line, const std::filesystem::path& path) {
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) return;
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out << line << kLineEnd;
+        out.flush();
+    } catch (...) {
+        // The line is lost, as the file would be.
+    }
+}
+
+void DeleteRecoveryLog(const std::filesystem::path& path) {
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void ReplayRecoveryLog(IMAPIFolder* folder, const std::vector<std::string>& lines) {
+    try {
+        auto message = GetSyncLogMessage(folder, nullptr);
+        if (!message) return;
+        TSyncEntries log;
+        ReadSyncLog(message.get(), log);
+        const std::size_t known = log.size();
+        const TItemModTime modTime = [folder](const std::string& entryId) {
+            return ItemModTime(folder, entryId);
+        };
+        for (const std::string& line : lines) {
+            if (const auto record = ParseRecoveryLine(line)) {
+                ApplyRecoveryRecord(*record, log, known, modTime);
+            }
+        }
+        if (WriteSyncLog(message.get(), log)) (void)message->SaveChanges(0);
+    } catch (const std::exception& e) {
+        LogMessage(std::string("Exception caught replaying recovery log: ") + e.what());
+    } catch (...) {
+        LogMessage("Exception caught replaying recovery log");
+    }
+}
+
+void ProcessRecoveryLog(IMAPISession* session, const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) return;
+    LogMessage("Processing recovery log " + path.string());
+    try {
+        ProcessFile(session, path);
+    } catch (const std::exception& e) {
+        LogMessage(std::string("Exception caught processing recovery log: ") + e.what());
+    } catch (...) {
+        LogMessage("Exception caught processing recovery log");
+    }
+    DeleteRecoveryLog(path);
+}
+
+void ProcessRecoveryLog(IMAPISession* session) {
+    ProcessRecoveryLog(session, RecoveryLogPath());
+}
+
+}  // namespace fernlink
