@@ -114,6 +114,7 @@ TEST_F(CommandBarsTest, ClickReachesTheSinkWhichMayWriteTheCancelFlag) {
     EXPECT_FALSE(host_->ClickButton("Synchronize").ok());
     EXPECT_EQ(sink->events.size(), 3u);
     EXPECT_FALSE(host_->ClickButton("No Such Button").ok());
+    sink->events.clear();  // the recorded button refers back to the sink through its connection
 }
 
 TEST_F(CommandBarsTest, ButtonsMadeWithoutConnectionPointsOfferNone) {
