@@ -22,6 +22,10 @@ ExplorerWindow::ExplorerWindow(ExtensionHost& host, std::shared_ptr<CallbackSite
 }
 
 ExplorerWindow::~ExplorerWindow() {
+    Destroy();
+}
+
+void ExplorerWindow::Destroy() {
     if (win::IsWindow(window_)) win::DestroyWindow(window_);
 }
 
@@ -79,7 +83,7 @@ win::LRESULT ExplorerWindow::Procedure(win::HWND hwnd, win::UINT message, win::W
             host_.DoCommand(callback_.get(), win::LOWORD(wParam));
             return 0;
         case win::WM_CLOSE:
-            if (on_close) on_close();
+            if (on_close && !on_close()) return 0;
             break;
         case win::WM_DESTROY:
             if (on_destroy) on_destroy();

@@ -14,7 +14,7 @@ inline constexpr const char* kCommandBarClass = "MsoCommandBar";
 inline constexpr const char* kExplorerClass = "OutlookExplorer";
 
 // The explorer's top-level window and the viewer context of its extensions. WM_COMMAND reaches
-// the extensions' DoCommand; WM_CLOSE runs the close handler and then, by default, destroys the
+// the extensions' DoCommand; WM_CLOSE asks the close handler and, unless it says no, destroys the
 // window (WM_DESTROY); the destroy handler runs on WM_DESTROY. The window's messages pass the
 // thread's hooks like any other.
 class ExplorerWindow {
@@ -49,8 +49,11 @@ public:
     void ActivateApp(bool active);
     // Closes the explorer as the user would: WM_CLOSE sent to the window.
     void Close();
+    // Destroys the window (WM_DESTROY) if it still exists.
+    void Destroy();
 
-    std::function<void()> on_close;    // WM_CLOSE, before the window is destroyed
+    // WM_CLOSE: false keeps the window (its owner destroys it later); unset means true.
+    std::function<bool()> on_close;
     std::function<void()> on_destroy;  // WM_DESTROY of the window
 
 private:

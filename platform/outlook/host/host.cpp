@@ -8,6 +8,7 @@
 #include "platform/mapi/session/logon.h"
 #include "platform/mapi/session/mapi_init.h"
 #include "platform/mapi/tags.h"
+#include "platform/outlook/host/host_extensions.h"
 #include "platform/outlook/host/version_stamp.h"
 #include "platform/win/desktop_root.h"
 
@@ -97,6 +98,7 @@ Host::Host(std::filesystem::path root) : root_(std::move(root)) {
 }
 
 Host::~Host() {
+    extensions_.reset();  // the extensions go while the session and the explorer still exist
     running_.Revoke();
     if (app_) {
         app_->SetQuitHandler(nullptr);
@@ -111,6 +113,11 @@ Host::~Host() {
     } else {
         ::unsetenv(kRootVariable);
     }
+}
+
+HostExtensions& Host::Extensions() {
+    if (!extensions_) extensions_ = std::make_unique<HostExtensions>(*this);
+    return *extensions_;
 }
 
 HostStatus Host::SetOutlookVersion(std::string_view version) {

@@ -15,6 +15,8 @@
 
 namespace outlook {
 
+class HostExtensions;
+
 // The outcome of a host operation: success, or a text for the person running the host.
 struct [[nodiscard]] HostStatus {
     std::string error;  // empty on success
@@ -121,6 +123,8 @@ public:
     void RemoveObserver(HostObserver* observer);
 
     const com::Ptr<Application>& App() const { return app_; }
+    // The extension side of the host (host_extensions.h), made on first use.
+    HostExtensions& Extensions();
     const com::Ptr<mapi::IMAPISession>& Session() const { return session_; }
     // Opens a folder by path.
     HostStatus OpenFolder(std::string_view path, com::Ptr<mapi::IMsgStore>& store,
@@ -139,6 +143,7 @@ private:
     com::Ptr<Application> app_;
     com::ActiveObjectRegistration running_;
     std::vector<HostObserver*> observers_;
+    std::unique_ptr<HostExtensions> extensions_;
 };
 
 }  // namespace outlook

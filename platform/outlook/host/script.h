@@ -45,6 +45,8 @@ inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 // The verbs of the host core (script_verbs.cpp). Other parts of the host add their own table and
 // list it in AllScriptVerbs.
 std::span<const ScriptVerb> CoreScriptVerbs();
+// The verbs of the extension side (extension_script_verbs.cpp).
+std::span<const ScriptVerb> ExtensionScriptVerbs();
 // Every verb the runner knows, in the order of the tables.
 std::vector<ScriptVerb> AllScriptVerbs();
 

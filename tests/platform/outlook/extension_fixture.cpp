@@ -40,14 +40,38 @@ std::string TestExtensionPath() {
     return fl::test::BuiltLibrary("libfl_test_extension.so").string();
 }
 
+namespace {
+
+void* TestExtensionLibrary() {
+    // Kept open for the process: the library is never unmapped anyway.
+    static void* library = dlopen(TestExtensionPath().c_str(), RTLD_NOW | RTLD_LOCAL);
+    return library;
+}
+
+}  // namespace
+
+std::vector<std::string> TestExtensionJournal(const std::string& prefix) {
+    auto journal =
+        reinterpret_cast<JournalFunction>(dlsym(TestExtensionLibrary(), "FlTestExtensionJournal"));
+    std::vector<std::string> lines;
+    std::istringstream stream(journal());
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+void ResetTestExtensionJournal() {
+    reinterpret_cast<ResetFunction>(dlsym(TestExtensionLibrary(), "FlTestExtensionReset"))();
+}
+
 com::Ptr<com::IUnknown> MakeFakeApplication() {
     return com::Ptr<com::IUnknown>(com::MakeObject<FakeApplication>());
 }
 
 void ExtensionTest::SetUp() {
     win::SetLocalMachineReadOnly(false);
-    library_ = dlopen(TestExtensionPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
+    ASSERT_TRUE(TestExtensionLibrary() != nullptr) << dlerror();
     ResetJournal();
     previous_boxes_ = win::SetMessageBoxProvider(boxes_);
     host_ = MakeHost();
@@ -59,7 +83,6 @@ void ExtensionTest::TearDown() {
     win::ProcessPendingMessages();
     win::SetMessageBoxProvider(previous_boxes_);
     win::SetLocalMachineReadOnly(std::nullopt);
-    if (library_ != nullptr) dlclose(library_);
 }
 
 void ExtensionTest::Register(const std::string& name, const std::string& data) {
@@ -80,18 +103,11 @@ std::unique_ptr<ExtensionHost> ExtensionTest::MakeHost() {
 }
 
 void ExtensionTest::ResetJournal() const {
-    reinterpret_cast<ResetFunction>(dlsym(library_, "FlTestExtensionReset"))();
+    ResetTestExtensionJournal();
 }
 
 std::vector<std::string> ExtensionTest::Journal(const std::string& prefix) const {
-    const char* text =
-        reinterpret_cast<JournalFunction>(dlsym(library_, "FlTestExtensionJournal"))();
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
-    }
-    return lines;
+    return TestExtensionJournal(prefix);
 }
 
 }  // namespace outlook::test

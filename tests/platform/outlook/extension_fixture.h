@@ -20,6 +20,11 @@ inline constexpr const char* kInterfaceMap = "1100010";
 
 std::string TestExtensionPath();
 
+// The test extension's journal lines since the last reset (only those starting with `prefix`),
+// and the reset. They load the library themselves when needed.
+std::vector<std::string> TestExtensionJournal(const std::string& prefix = "");
+void ResetTestExtensionJournal();
+
 // A desktop root of its own, the test extension's journal, a host whose log lines are kept, and
 // scripted message boxes.
 class ExtensionTest : public ::testing::Test {
@@ -48,7 +53,6 @@ protected:
         std::make_shared<win::ScriptedMessageBoxes>();
 
 private:
-    void* library_ = nullptr;
     std::shared_ptr<win::MessageBoxProvider> previous_boxes_;
 };
 

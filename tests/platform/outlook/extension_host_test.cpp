@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/outlook/extensions/explorer_window.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/messages.h"
@@ -89,11 +91,10 @@ TEST_F(ExtensionTest, LibrariesThatCannotBeUsedAreLoggedAndSkipped) {
     const Lines names = {"Old", "Number", "Outlook Setup Extension", "Missing", "No Entry"};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
-                                [&](const std::string& line) {
-                                    return line.find(": " + name + ": ") != std::string::npos ||
-                                           line.find(" " + name + ": ") != std::string::npos;
-                                }),
+        const std::string tag = ": " + name + ": ";
+        EXPECT_EQ(std::count_if(
+                      log_.begin(), log_.end(),
+                      [&](const std::string& line) { return line.find(tag) != std::string::npos; }),
                   1);
     }
     EXPECT_NE(log_[2].find("ordinal 7"), std::string::npos);
@@ -111,7 +112,10 @@ protected:
         ASSERT_EQ(host_->LoadRegistered().size(), 1u);
         explorer_ = std::make_unique<ExplorerWindow>(*host_, site_, "Inbox - Outlook",
                                                      win::RECT{100, 100, 900, 700});
-        explorer_->on_close = [this] { events_.push_back("close"); };
+        explorer_->on_close = [this] {
+            events_.push_back("close");
+            return true;
+        };
         explorer_->on_destroy = [this] { events_.push_back("destroy"); };
         host_->InstallContexts({EECONTEXT_TASK, EECONTEXT_SESSION}, callback_.get());
         ASSERT_EQ(explorer_->InstallViewer(), 1);
