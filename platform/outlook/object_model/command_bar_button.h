@@ -46,7 +46,7 @@ public:
     bool Temporary() const { return temporary_; }
     bool OffersEvents() const { return events_ != nullptr; }
     // The picture pasted last; nullopt before the first PasteFace.
-    const std::optional<std::string>& Face() const { return face_; }
+    const std::optional<win::Bitmap>& Face() const { return face_; }
     // Where the button is on the screen; all zero once it has left its bar.
     ScreenRect Rect() const;
     std::int32_t PreferredWidth() const;
@@ -75,7 +75,7 @@ private:
     bool temporary_ = false;
     std::int32_t width_ = 0;  // 0: sized from the caption and style
     std::int32_t height_ = 22;
-    std::optional<std::string> face_;
+    std::optional<win::Bitmap> face_;
 };
 
 }  // namespace outlook

@@ -11,8 +11,8 @@ using com::Variant;
 
 class FixedClipboard : public ClipboardSource {
 public:
-    std::optional<std::string> Bitmap() override { return bitmap; }
-    std::optional<std::string> bitmap;
+    std::optional<win::Bitmap> Bitmap() override { return bitmap; }
+    std::optional<win::Bitmap> bitmap;
 };
 
 class CommandBarsTest : public OutlookFixture {
@@ -139,13 +139,22 @@ TEST_F(CommandBarsTest, ButtonsMadeWithoutConnectionPointsOfferNone) {
 
 TEST_F(CommandBarsTest, PasteFaceTakesTheClipboardBitmap) {
     auto button = AddButton("Folder");
-    EXPECT_FALSE(com::CallMethod(button.get(), "PasteFace").ok());  // no clipboard provider
+    const win::Bitmap picture{1, 1, {0x00C0C0C0}};
+    // By default the process's clipboard: empty, then holding a picture.
+    auto previous = win::SetClipboardProvider(std::make_shared<win::MemoryClipboard>());
+    EXPECT_FALSE(com::CallMethod(button.get(), "PasteFace").ok());
+    ASSERT_TRUE(win::OpenClipboard(nullptr));
+    ASSERT_TRUE(win::SetClipboardData(win::CF_BITMAP, picture));
+    ASSERT_TRUE(win::CloseClipboard());
+    ASSERT_EQ(com::CallMethod(button.get(), "PasteFace").hr, com::S_OK);
+    EXPECT_EQ(dynamic_cast<CommandBarButton*>(button.get())->Face(), picture);
+    win::SetClipboardProvider(previous);
+
     auto clipboard = std::make_shared<FixedClipboard>();
     host_->SetClipboardSource(clipboard);
     EXPECT_FALSE(com::CallMethod(button.get(), "PasteFace").ok());  // no picture on it
-    clipboard->bitmap = "BM-picture";
-    ASSERT_EQ(com::CallMethod(button.get(), "PasteFace").hr, com::S_OK);
-    EXPECT_EQ(dynamic_cast<CommandBarButton*>(button.get())->Face(), "BM-picture");
+    host_->SetClipboardSource(nullptr);
+    EXPECT_FALSE(com::CallMethod(button.get(), "PasteFace").ok());  // no clipboard at all
 }
 
 }  // namespace
