@@ -12,25 +12,25 @@ namespace {
 // later; until then registration fails and no class is served.
 constexpr com::HRESULT SELFREG_E_CLASS = com::codes::Code(0x80040201u);
 
-// Load: the log first, so that the IMAP session's start can be logged. Nothing may escape a load
-// hook; an IMAP library that cannot be bound leaves every connection failing, as documented.
-__attribute__((constructor)) void FernlinkLoad() {
+}  // namespace
+
+// The work of the load and unload hooks (uExtensionLoadHooks.cpp). Nothing may escape a hook; an
+// IMAP library that cannot be bound leaves every connection failing, as documented.
+extern "C" void FernlinkLoad() {
     try {
-        fernlink::StartLog();
+        fernlink::StartLog();  // first, so that the IMAP session's start can be logged
         fernlink::InitializeIMAP();
     } catch (...) {
     }
 }
 
-__attribute__((destructor)) void FernlinkUnload() {
+extern "C" void FernlinkUnload() {
     try {
         fernlink::FinalizeIMAP();
         fernlink::EndLog();
     } catch (...) {
     }
 }
-
-}  // namespace
 
 extern "C" {
 

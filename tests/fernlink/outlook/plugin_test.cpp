@@ -60,7 +60,7 @@ TEST(PluginTest, RegisteredLoadedAndInstalledInItsContexts) {
         callback.get());
 
     // One object in every context it announced, none elsewhere.
-    const auto viewer = extensions->InstalledIn(EECONTEXT_VIEWER);
+    auto viewer = extensions->InstalledIn(EECONTEXT_VIEWER);
     ASSERT_EQ(viewer.size(), 1u);
     for (com::ULONG context : {EECONTEXT_SESSION, EECONTEXT_PROPERTYSHEETS, EECONTEXT_TASK}) {
         SCOPED_TRACE(context);
@@ -100,7 +100,8 @@ TEST(PluginTest, RegisteredLoadedAndInstalledInItsContexts) {
               nullptr);
     dlclose(handle);
 
-    // The load hook opened the log; releasing the host's last reference destroys the object.
+    // The load hook opened the log; releasing the last reference destroys the object.
+    viewer.clear();
     extensions.reset();
     const std::string text = ReadFile(fernlink::LogFilePath());
     EXPECT_NE(text.find("----- Log file starting -----"), std::string::npos);
