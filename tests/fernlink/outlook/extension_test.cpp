@@ -146,26 +146,30 @@ struct Slot {
     const char* name;
     mapi::Binary TExchangeExtension::*folderId;
     mapi::Binary TExchangeExtension::*storeId;
-    void (TExchangeExtension::*setFolder)(mapi::IMAPIProp*);
-    void (TExchangeExtension::*setStore)(mapi::IMAPIProp*);
-    com::Ptr<mapi::IMAPIFolder> (TExchangeExtension::*openFolder)() const;
-    com::Ptr<mapi::IMsgStore> (TExchangeExtension::*openStore)() const;
+    void (*setFolder)(TExchangeExtension&, mapi::IMAPIProp*);
+    void (*setStore)(TExchangeExtension&, mapi::IMAPIProp*);
+    com::Ptr<mapi::IMAPIFolder> (*openFolder)(const TExchangeExtension&);
+    com::Ptr<mapi::IMsgStore> (*openStore)(const TExchangeExtension&);
 };
 
 const Slot kSlots[] = {
     {"current", &TExchangeExtension::CurrentFolderId, &TExchangeExtension::CurrentStoreId,
-     &TExchangeExtension::SetCurrentFolder, &TExchangeExtension::SetCurrentStore,
-     &TExchangeExtension::OpenCurrentFolder, &TExchangeExtension::OpenCurrentStore},
+     [](TExchangeExtension& e, mapi::IMAPIProp* o) { e.SetCurrentFolder(o); },
+     [](TExchangeExtension& e, mapi::IMAPIProp* o) { e.SetCurrentStore(o); },
+     [](const TExchangeExtension& e) { return e.OpenCurrentFolder(); },
+     [](const TExchangeExtension& e) { return e.OpenCurrentStore(); }},
     {"target", &TExchangeExtension::TargetFolderId, &TExchangeExtension::TargetStoreId,
-     &TExchangeExtension::SetTargetFolder, &TExchangeExtension::SetTargetStore,
-     &TExchangeExtension::OpenTargetFolder, &TExchangeExtension::OpenTargetStore},
+     [](TExchangeExtension& e, mapi::IMAPIProp* o) { e.SetTargetFolder(o); },
+     [](TExchangeExtension& e, mapi::IMAPIProp* o) { e.SetTargetStore(o); },
+     [](const TExchangeExtension& e) { return e.OpenTargetFolder(); },
+     [](const TExchangeExtension& e) { return e.OpenTargetStore(); }},
 };
 
 TEST_F(ExtensionStateTest, EmptyIdentifiersOpenNothingWithoutAskingMapi) {
     for (const Slot& slot : kSlots) {
         SCOPED_TRACE(slot.name);
-        EXPECT_FALSE((ext_->*slot.openFolder)());
-        EXPECT_FALSE((ext_->*slot.openStore)());
+        EXPECT_FALSE(slot.openFolder(*ext_));
+        EXPECT_FALSE(slot.openStore(*ext_));
     }
     EXPECT_EQ(session_->opens, 0);
 }
@@ -177,12 +181,12 @@ TEST_F(ExtensionStateTest, SetKeepsTheEntryIdentifierAndOpenFindsTheSameObject) 
     ASSERT_FALSE(storeId.empty());
     for (const Slot& slot : kSlots) {
         SCOPED_TRACE(slot.name);
-        (ext_->*slot.setFolder)(folder_.get());
-        (ext_->*slot.setStore)(store_.get());
+        slot.setFolder(*ext_, folder_.get());
+        slot.setStore(*ext_, store_.get());
         EXPECT_EQ(ext_->*slot.folderId, folderId);
         EXPECT_EQ(ext_->*slot.storeId, storeId);
-        auto folder = (ext_->*slot.openFolder)();
-        auto store = (ext_->*slot.openStore)();
+        auto folder = slot.openFolder(*ext_);
+        auto store = slot.openStore(*ext_);
         ASSERT_TRUE(folder);
         ASSERT_TRUE(store);
         EXPECT_EQ(EntryIdOf(folder.get()), folderId);
@@ -197,22 +201,22 @@ TEST_F(ExtensionStateTest, UnreadableIdentifiersLeaveTheFieldsAndOpenNothing) {
     const mapi::Binary garbage = {0xDE, 0xAD, 0xBE, 0xEF};
     for (const Slot& slot : kSlots) {
         SCOPED_TRACE(slot.name);
-        (ext_->*slot.setFolder)(folder_.get());
+        slot.setFolder(*ext_, folder_.get());
         const mapi::Binary kept = ext_->*slot.folderId;
-        (ext_->*slot.setFolder)(unsaved.get());
+        slot.setFolder(*ext_, unsaved.get());
         EXPECT_EQ(ext_->*slot.folderId, kept);
-        (ext_->*slot.setFolder)(nullptr);
+        slot.setFolder(*ext_, nullptr);
         EXPECT_TRUE((ext_->*slot.folderId).empty());
 
         ext_->*slot.folderId = garbage;
         ext_->*slot.storeId = garbage;
-        EXPECT_FALSE((ext_->*slot.openFolder)());
-        EXPECT_FALSE((ext_->*slot.openStore)());
+        EXPECT_FALSE(slot.openFolder(*ext_));
+        EXPECT_FALSE(slot.openStore(*ext_));
         // A store identifier does not open as a folder.
-        (ext_->*slot.setStore)(store_.get());
+        slot.setStore(*ext_, store_.get());
         ext_->*slot.folderId = ext_->*slot.storeId;
-        EXPECT_FALSE((ext_->*slot.openFolder)());
-        (ext_->*slot.setStore)(nullptr);
+        EXPECT_FALSE(slot.openFolder(*ext_));
+        slot.setStore(*ext_, nullptr);
         EXPECT_TRUE((ext_->*slot.storeId).empty());
     }
 }
