@@ -29,16 +29,6 @@ std::optional<std::string> ContainerClass(mapi::IMAPIFolder* folder) {
     return *text;
 }
 
-std::optional<mapi::Binary> BinaryProp(mapi::IMAPIProp* object, mapi::PropTag tag) {
-    mapi::PropValue value;
-    if (object == nullptr || mapi::HrGetOneProp(object, tag, value) != mapi::S_OK) {
-        return std::nullopt;
-    }
-    const auto* bytes = value.As<mapi::Binary>();
-    if (bytes == nullptr) return std::nullopt;
-    return *bytes;
-}
-
 }  // namespace
 
 bool IsMailFolderClass(std::string_view folderClass) {
@@ -60,17 +50,5 @@ bool IsTaskFolder(mapi::IMAPIFolder* folder) {
     auto folderClass = ContainerClass(folder);
     return folderClass && EqualsIgnoringCase(*folderClass, "IPF.Task");
 }
-
-namespace syncstate {
-
-bool IsIPMSubtree(mapi::IMAPIFolder* folder, mapi::IMsgStore* store) {
-    auto folderId = BinaryProp(folder, mapi::PR_ENTRYID);
-    auto subtreeId = BinaryProp(store, mapi::PR_IPM_SUBTREE_ENTRYID);
-    if (!folderId || !subtreeId) return false;
-    mapi::ULONG same = 0;
-    return store->CompareEntryIDs(*folderId, *subtreeId, 0, same) == mapi::S_OK && same != 0;
-}
-
-}  // namespace syncstate
 
 }  // namespace fernlink

@@ -20,13 +20,4 @@ bool IsMailFolder(mapi::IMAPIFolder* folder);
 bool IsCalendarFolder(mapi::IMAPIFolder* folder);
 bool IsTaskFolder(mapi::IMAPIFolder* folder);
 
-namespace syncstate {
-
-// Whether `folder` is the store's IPM subtree folder, by the store's CompareEntryIDs of the
-// folder's PR_ENTRYID and the store's PR_IPM_SUBTREE_ENTRYID; false when either cannot be read.
-// (Kept here until the shared store helpers offer it.)
-bool IsIPMSubtree(mapi::IMAPIFolder* folder, mapi::IMsgStore* store);
-
-}  // namespace syncstate
-
 }  // namespace fernlink

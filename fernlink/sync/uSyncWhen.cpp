@@ -1,5 +1,6 @@
 #include "fernlink/sync/uSyncWhen.h"
 
+#include "fernlink/store/uUtilsMapiProps.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
 #include "platform/mapi/flags.h"
@@ -21,7 +22,7 @@ std::int32_t EncodeSyncWhen(TSyncFlags flags) {
 
 TSyncFlags GetFolderSyncFlags(mapi::IMAPIFolder* folder, mapi::IMsgStore* store) {
     if (folder == nullptr) return 0;
-    if (IsMailFolder(folder)) return syncstate::IsIPMSubtree(folder, store) ? SYNC_ON_OPEN : 0;
+    if (IsMailFolder(folder)) return IsIPMSubtree(folder, store) ? SYNC_ON_OPEN : 0;
     std::int32_t stored = 0;
     if (auto message = GetFolderOptionsMessage(folder, nullptr)) {
         mapi::PropValue value;
