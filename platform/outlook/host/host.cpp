@@ -443,6 +443,33 @@ HostStatus Host::CountItems(std::string_view folderPath, std::size_t& count) {
     return HostStatus::Ok();
 }
 
+HostStatus Host::ListItems(std::string_view folderPath, std::vector<ItemInfo>& items) {
+    items.clear();
+    com::Ptr<mapi::IMsgStore> store;
+    com::Ptr<mapi::IMAPIFolder> folder;
+    if (auto status = OpenFolder(folderPath, store, folder); !status.ok()) return status;
+    com::Ptr<mapi::IMAPITable> table;
+    HRESULT hr = folder->GetContentsTable(0, table);
+    mapi::PropTagArray columns{mapi::PR_SUBJECT, mapi::PR_MESSAGE_CLASS, mapi::PR_SENSITIVITY};
+    mapi::RowSet rows;
+    if (com::Succeeded(hr))
+        hr = mapi::HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows);
+    if (com::Failed(hr)) return MapiFailure("cannot read the items of " + Quoted(folderPath), hr);
+    for (const auto& row : rows) {
+        ItemInfo info;
+        if (const auto* subject = mapi::FindProp(row, mapi::PR_SUBJECT))
+            info.subject = *subject->As<std::string>();
+        if (const auto* cls = mapi::FindProp(row, mapi::PR_MESSAGE_CLASS))
+            info.messageClass = *cls->As<std::string>();
+        if (const auto* sensitivity = mapi::FindProp(row, mapi::PR_SENSITIVITY))
+            info.sensitivity = *sensitivity->As<std::int32_t>();
+        items.push_back(std::move(info));
+    }
+    std::sort(items.begin(), items.end(),
+              [](const ItemInfo& a, const ItemInfo& b) { return a.subject < b.subject; });
+    return HostStatus::Ok();
+}
+
 HostStatus Host::ShowFolder(std::string_view path) {
     if (auto status = NeedProfile(); !status.ok()) return status;
     auto explorer = app_->ActiveExplorer();

@@ -46,6 +46,12 @@ struct StoreInfo {
     mapi::Binary entryId;
 };
 
+struct ItemInfo {
+    std::string subject;
+    std::string messageClass;
+    std::int32_t sensitivity = 0;  // 2 is private
+};
+
 struct FolderInfo {
     std::string path;  // "Store/Inbox/Sub"
     std::string containerClass;
@@ -101,6 +107,8 @@ public:
     // Deletes it as the user does: into Deleted Items (for good when it is there already).
     HostStatus DeleteItem(std::string_view folder, std::string_view subject);
     HostStatus CountItems(std::string_view folder, std::size_t& count);
+    // The folder's items, sorted by subject.
+    HostStatus ListItems(std::string_view folder, std::vector<ItemInfo>& items);
     // The entry identifier of the first item with that subject.
     HostStatus FindItem(std::string_view folder, std::string_view subject, mapi::Binary& entryId);
 

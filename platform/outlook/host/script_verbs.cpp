@@ -48,6 +48,16 @@ HostStatus ListFolders(ScriptContext& c, Args a) {
     return status;
 }
 
+HostStatus ListItems(ScriptContext& c, Args a) {
+    std::vector<ItemInfo> items;
+    auto status = c.host.ListItems(a[0], items);
+    for (const auto& item : items) {
+        c.out << item.subject << " [" << item.messageClass << "]"
+              << (item.sensitivity == 2 ? " (private)" : "") << "\n";
+    }
+    return status;
+}
+
 HostStatus CreateFolder(ScriptContext& c, Args a) {
     return c.host.CreateFolder(a[0], a.size() > 1 ? a[1] : std::string());
 }
@@ -146,6 +156,7 @@ constexpr ScriptVerb kCoreVerbs[] = {
     {"add-store", 1, 2, "add-store NAME [FILE]", AddStore},
     {"list-stores", 0, 0, "list-stores", ListStores},
     {"list-folders", 1, 1, "list-folders STORE", ListFolders},
+    {"list-items", 1, 1, "list-items FOLDER", ListItems},
     {"create-folder", 1, 2, "create-folder PATH [CONTAINER-CLASS]", CreateFolder},
     {"rename-folder", 2, 2, "rename-folder PATH NEW-NAME", RenameFolder},
     {"move-folder", 2, 2, "move-folder PATH NEW-PARENT-PATH", MoveFolder},

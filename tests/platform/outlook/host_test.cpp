@@ -122,10 +122,12 @@ TEST_F(HostTest, ScriptBuildsFoldersAndItemsOfEveryKind) {
                 "delete-item Box/Inbox Spam\n"
                 "expect-items Box/Inbox 1\n"
                 "expect-items \"Box/Deleted Items\" 1\n"
-                "list-stores\n",
+                "list-stores\n"
+                "create-item Box/Calendar appointment subject=Lunch\n"
+                "list-items Box/Calendar\n",
             &output);
     ASSERT_FALSE(error) << error->line << ": " << error->message;
-    EXPECT_EQ(output, "Box\n");
+    EXPECT_EQ(output, "Box\nLunch [IPM.Appointment]\nMeeting [IPM.Appointment] (private)\n");
 
     std::vector<FolderInfo> folders;
     ASSERT_TRUE(host_->ListFolders("Box", folders).ok());
