@@ -76,8 +76,9 @@ private:
 std::optional<std::string> ReadPasswordFromTerminal(std::string_view prompt) {
     TTerminal terminal;
     if (!terminal.Valid()) return std::nullopt;
-    terminal.Write(prompt);
+    // Echo goes off before the prompt shows, so nothing typed after it can appear.
     if (!terminal.EchoOff()) return std::nullopt;
+    terminal.Write(prompt);
     return terminal.ReadLine();
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -47,6 +49,10 @@ protected:
         EXPECT_EQ(LogInconsistency("alice", "Contacts"), "");
         EXPECT_FALSE(std::filesystem::exists(RecoveryLog()));
     }
+
+    int InterruptDownloads(const Strings& items,
+                           const std::function<void(SyncProcess&)>& interrupt);
+    std::string errors_;  // standard error of the interrupted run
 };
 
 TEST_F(CrashRecovery, AKillAfterAnAppendUploadsNothingTwice) {
@@ -140,30 +146,52 @@ TEST_F(CrashRecovery, RandomKillsDuringALargeFolderLeaveEveryItemOnceOnEachSide)
     }
 }
 
-TEST_F(CrashRecovery, AServerThatGoesAwayDuringDownloadsLeavesAConsistentLog) {
-    const Strings items = Numbered("Mail", 120);
-    ASSERT_EQ(SyncContacts().Status, 0);  // the folder on the server
-    AppendOnServer("alice", "Contacts", items);
-
+// Runs the folder's synchronisation with `interrupt` called once ten downloads have begun; the
+// exit status of the run, which must have fetched some of the messages and not all.
+int CrashRecovery::InterruptDownloads(const Strings& items,
+                                      const std::function<void(SyncProcess&)>& interrupt) {
     SyncProcess run({"--root", Root("alice").string(), "--password-stdin", "--folder",
                      PathOf("alice", "Contacts")},
                     std::string(kAlicePassword) + "\n", {}, dir_.path());
-    bool killed = false;
+    bool interrupted = false;
     while (auto line = run.ReadLine()) {
-        if (!killed && line->starts_with("Downloading remote messages... 10 / ")) {
-            server_.Kill();
-            killed = true;
+        if (!interrupted && line->starts_with("Downloading remote messages... 10 / ")) {
+            interrupt(run);
+            interrupted = true;
         }
     }
-    ASSERT_TRUE(killed) << run.Output();
-    EXPECT_NE(run.Wait(), 0);
-    EXPECT_NE(run.Errors().find("connection to the server was lost"), std::string::npos)
-        << run.Errors();
+    const int status = run.Wait();
+    EXPECT_TRUE(interrupted) << run.Output();
+    errors_ = run.Errors();
     const Strings fetched = Subjects("alice", "Contacts");
     EXPECT_GE(fetched.size(), 9u);
     EXPECT_LT(fetched.size(), items.size());
     EXPECT_EQ(LogInconsistency("alice", "Contacts"), "");
     EXPECT_EQ(SyncLog("alice", "Contacts").size(), fetched.size());
+    EXPECT_FALSE(std::filesystem::exists(RecoveryLog()));
+    return status;
+}
+
+TEST_F(CrashRecovery, CtrlCDuringDownloadsStopsWithAConsistentLog) {
+    const Strings items = Numbered("Mail", 120);
+    ASSERT_EQ(SyncContacts().Status, 0);  // the folder on the server
+    AppendOnServer("alice", "Contacts", items);
+
+    EXPECT_EQ(InterruptDownloads(items, [](SyncProcess& run) { run.Signal(SIGINT); }), 130);
+    EXPECT_NE(errors_.find("fernlink-sync: cancelled"), std::string::npos) << errors_;
+
+    const SyncResult next = SyncContacts();
+    ASSERT_EQ(next.Status, 0) << next.Errors;
+    ExpectSettled(items);
+}
+
+TEST_F(CrashRecovery, AServerThatGoesAwayDuringDownloadsLeavesAConsistentLog) {
+    const Strings items = Numbered("Mail", 120);
+    ASSERT_EQ(SyncContacts().Status, 0);
+    AppendOnServer("alice", "Contacts", items);
+
+    EXPECT_EQ(InterruptDownloads(items, [&](SyncProcess&) { server_.Kill(); }), 1);
+    EXPECT_NE(errors_.find("connection to the server was lost"), std::string::npos) << errors_;
 
     // The same data again, at the port the server has now.
     server_.Start();

@@ -2,14 +2,68 @@
 // gwserver, exit codes and the password rule.
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "fernlink/store/uUtilsStoreAccount.h"
+#include "tests/support/test_paths.h"
 #include "tests/tools/fernlink-sync/sync_cli_fixture.h"
 
 namespace fernlink::test {
 namespace {
 
 using FernlinkSync = SyncCliTest;
+
+// A run on a terminal of its own: what the terminal showed, whether echo was off while the prompt
+// waited, and the exit status.
+struct TerminalRun {
+    std::string Shown;
+    bool EchoOffAtPrompt = false;
+    int Status = -1;
+};
+
+TerminalRun RunOnTerminal(const std::vector<std::string>& args, const std::string& prompt,
+                          const std::string& answer) {
+    std::vector<std::string> argv = {fl::test::BuiltBinary("fernlink-sync").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (auto& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    TerminalRun run;
+    if (pid < 0) return run;
+    bool answered = false;
+    char chunk[1024];
+    for (;;) {
+        const ssize_t n = ::read(master, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // EIO once the child has gone
+        run.Shown.append(chunk, static_cast<std::size_t>(n));
+        if (!answered && run.Shown.find(prompt) != std::string::npos) {
+            termios mode{};
+            ::tcgetattr(master, &mode);
+            run.EchoOffAtPrompt = (mode.c_lflag & ECHO) == 0;
+            const std::string line = answer + "\n";
+            (void)!::write(master, line.data(), line.size());
+            answered = true;
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
 
 // Where Bob's store shows a folder of Alice's that he may see.
 std::string SharedFolder(const std::string& folder) {
@@ -148,6 +202,16 @@ TEST_F(FernlinkSync, APasswordIsStoredOnlyWhenItIsToBeRemembered) {
     EXPECT_NE(unanswered.Errors.find("no password given"), std::string::npos) << unanswered.Errors;
     const SyncResult answered = Run(run, std::string(kAlicePassword) + "\n");
     EXPECT_EQ(answered.Status, 0) << answered.Errors;
+    // On a terminal it asks once for the whole run, without echo.
+    const TerminalRun asked =
+        RunOnTerminal({"--root", Root("alice").string()},
+                      "Password required: Enter the password for alice: ", kAlicePassword);
+    EXPECT_EQ(asked.Status, 0) << asked.Shown;
+    EXPECT_TRUE(asked.EchoOffAtPrompt);
+    EXPECT_EQ(asked.Shown.find(kAlicePassword), std::string::npos) << asked.Shown;
+    EXPECT_EQ(asked.Shown.find("Enter the password", asked.Shown.find("Enter the password") + 1),
+              std::string::npos)
+        << asked.Shown;
 
     // Set up again for the same account, now remembering the password: the runs do not ask.
     const std::vector<std::string> again = {

@@ -110,6 +110,10 @@ std::optional<std::string> SyncProcess::ReadLine() {
     }
 }
 
+void SyncProcess::Signal(int signal) {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
 int SyncProcess::Wait() {
     while (ReadLine()) {
     }

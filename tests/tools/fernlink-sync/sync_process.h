@@ -26,6 +26,8 @@ public:
 
     // The next line of standard output (without its LF); nothing once the output has ended.
     std::optional<std::string> ReadLine();
+    // Sends `signal` to the running process.
+    void Signal(int signal);
     // Reads the rest of the output and waits: the exit status, or 128 + the signal that ended it.
     int Wait();
 
