@@ -15,6 +15,7 @@
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
+#include "fernlink/sync/uSyncHook.h"
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -149,6 +150,7 @@ public:
         : mailbox_(mailbox), progress_(progress), recovery_(std::move(recovery)) {}
     void FlagDeleted(const std::string& uidSet) override {
         (void)mailbox_.SetFlags(uidSet, "\\Deleted", false);
+        ReachSyncHook(TSyncHookPoint::FlaggedDeleted);
     }
     void ReplacementStarting(const TSyncEntry& entry) override {
         AppendRecoveryLog(FormatDeleteLine(entry.EntryID, entry.UID), recovery_);
@@ -402,6 +404,7 @@ struct TFolderRun {
                                             rights.MayAdminister, errors, notices.UploadError);
                 if (synced) {
                     AppendRecoveryLog(FormatUploadLine(synced->EntryID, synced->UID), recovery);
+                    ReachSyncHook(TSyncHookPoint::Appended);
                     log.Append(*synced);
                 }
             } catch (...) {

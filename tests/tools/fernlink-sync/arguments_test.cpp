@@ -1,0 +1,166 @@
+// The command line of fernlink-sync and its test kill point.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/fernlink-sync/kill_point.h"
+#include "tools/fernlink-sync/sync_arguments.h"
+
+namespace fernlink::synccli {
+namespace {
+
+using TCommand = TArguments::TCommand;
+
+std::vector<std::string_view> Split(const std::vector<std::string>& args) {
+    return {args.begin(), args.end()};
+}
+
+TArguments Parse(const std::vector<std::string>& args) {
+    return ParseArguments(Split(args));
+}
+
+TRunArguments RunOf(std::string root) {
+    TRunArguments run;
+    run.Root = std::move(root);
+    return run;
+}
+
+TEST(SyncArguments, GoodRunLines) {
+    struct Case {
+        std::vector<std::string> args;
+        TRunArguments expected;
+    };
+    TRunArguments full = RunOf("/r");
+    full.Profile = "P";
+    full.Store = "Alice";
+    full.PasswordStdin = true;
+    TRunArguments folder = RunOf("/r");
+    folder.Folder = "Alice/Contacts";
+    const Case cases[] = {
+        {{"--root", "/r"}, RunOf("/r")},
+        {{"--root=/r", "--all"}, RunOf("/r")},
+        {{"--root", "/r", "--profile", "P", "--store=Alice", "--password-stdin"}, full},
+        {{"--folder", "Alice/Contacts", "--root", "/r"}, folder},
+        // A value may begin with dashes when it is the next argument.
+        {{"--root", "--odd"}, RunOf("--odd")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const TArguments parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.Error;
+        EXPECT_EQ(parsed.Command, TCommand::Run);
+        EXPECT_EQ(parsed.Run, c.expected);
+    }
+}
+
+TEST(SyncArguments, GoodSetupLines) {
+    const TArguments fresh =
+        Parse({"setup", "--root", "/r", "--new-store", "--host", "h", "--login", "alice"});
+    ASSERT_TRUE(fresh.ok()) << fresh.Error;
+    EXPECT_EQ(fresh.Command, TCommand::Setup);
+    TSetupArguments expected;
+    expected.Root = "/r";
+    expected.NewStore = true;
+    expected.Host = "h";
+    expected.Login = "alice";
+    EXPECT_EQ(fresh.Setup, expected);
+
+    const TArguments existing =
+        Parse({"setup", "--root=/r", "--profile", "P", "--store", "Box", "--host", "h", "--port",
+               "1143", "--login", "bob", "--remember-password", "--password-stdin"});
+    ASSERT_TRUE(existing.ok()) << existing.Error;
+    expected.Profile = "P";
+    expected.NewStore = false;
+    expected.Store = "Box";
+    expected.Port = 1143;
+    expected.Login = "bob";
+    expected.RememberPassword = true;
+    expected.PasswordStdin = true;
+    EXPECT_EQ(existing.Setup, expected);
+}
+
+TEST(SyncArguments, HelpWinsAnywhere) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"--root", "/r", "--bogus", "--help"}, {"setup", "--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const TArguments parsed = Parse(args);
+        EXPECT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed.Command, TCommand::Help);
+    }
+    EXPECT_NE(UsageText().find("--password-stdin"), std::string::npos);
+}
+
+TEST(SyncArguments, BadLinesSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // a part of the message
+    };
+    const std::vector<std::string> setup = {"setup", "--root", "/r", "--host", "h", "--login", "l"};
+    auto setupWith = [&](std::vector<std::string> more) {
+        auto args = setup;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {{}, "'--root' is required"},
+        {{"--all"}, "'--root' is required"},
+        {{"--root"}, "'--root' needs a value"},
+        {{"--root="}, "'--root' needs a value"},
+        {{"--root", "/r", "--root", "/s"}, "given twice"},
+        {{"--root", "/r", "--verbose"}, "unknown option '--verbose'"},
+        {{"--root", "/r", "extra"}, "unexpected argument 'extra'"},
+        {{"--root", "/r", "--"}, "unexpected argument '--'"},
+        {{"--root", "/r", "--all=yes"}, "takes no value"},
+        {{"--root", "/r", "--folder", "A/B", "--all"}, "exclude each other"},
+        {{"--root", "/r", "--folder", "A/B", "--store", "A"}, "leave out '--store'"},
+        {{"--root", "/r", "--password", "x"}, "never taken from the command line"},
+        {{"--root", "/r", "--password=x"}, "never taken from the command line"},
+        {{"--root", "/r", "--host", "h"}, "unknown option '--host'"},
+        {setupWith({"--password", "x", "--new-store"}), "never taken from the command line"},
+        {setupWith({}), "either '--new-store' or '--store NAME'"},
+        {setupWith({"--new-store", "--store", "B"}), "either '--new-store' or '--store NAME'"},
+        {setupWith({"--new-store", "--all"}), "unknown option '--all'"},
+        {setupWith({"--new-store", "--port", "0"}), "'--port' must be a number"},
+        {setupWith({"--new-store", "--port", "65536"}), "'--port' must be a number"},
+        {setupWith({"--new-store", "--port", "14x"}), "'--port' must be a number"},
+        {setupWith({"--new-store", "--port", "-1"}), "'--port' must be a number"},
+        {{"setup", "--root", "/r", "--new-store", "--login", "l"}, "'--host' is required"},
+        {{"setup", "--root", "/r", "--new-store", "--host", "h"}, "'--login' is required"},
+        {{"setup", "--new-store", "--host", "h", "--login", "l"}, "'--root' is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const TArguments parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.Error.find(c.error), std::string::npos) << parsed.Error;
+    }
+}
+
+TEST(KillPoint, ParsesOnlyWellFormedPoints) {
+    struct Case {
+        std::string text;
+        std::optional<TKillPoint> expected;
+    };
+    const Case cases[] = {
+        {"append:1", TKillPoint{TSyncHookPoint::Appended, 1}},
+        {"deleted:250", TKillPoint{TSyncHookPoint::FlaggedDeleted, 250}},
+        {"append:0", std::nullopt},
+        {"append:", std::nullopt},
+        {"append", std::nullopt},
+        {"append:+3", std::nullopt},
+        {"append:-3", std::nullopt},
+        {"append:3x", std::nullopt},
+        {"append:99999999999", std::nullopt},
+        {"upload:3", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseKillPoint(c.text), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace fernlink::synccli

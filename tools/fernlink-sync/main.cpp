@@ -1,0 +1,66 @@
+// fernlink-sync: the synchronisation engine without Outlook's window (see --help).
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "fernlink/sync/uSyncHook.h"
+#include "tools/fernlink-sync/cancel_signal.h"
+#include "tools/fernlink-sync/desktop_session.h"
+#include "tools/fernlink-sync/exit_codes.h"
+#include "tools/fernlink-sync/kill_point.h"
+#include "tools/fernlink-sync/sync_arguments.h"
+#include "tools/fernlink-sync/sync_run.h"
+#include "tools/fernlink-sync/sync_setup.h"
+#include "tools/fernlink-sync/terminal_progress.h"
+
+using namespace fernlink::synccli;
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const TArguments parsed = ParseArguments(args);
+    if (!parsed.ok()) {
+        std::fprintf(stderr, "fernlink-sync: %s\n%s\n", parsed.Error.c_str(), kUsageHint.data());
+        return kExitUsage;
+    }
+    if (parsed.Command == TArguments::TCommand::Help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return kExitOk;
+    }
+
+    std::unique_ptr<TKillHook> killHook;
+    if (const char* kill = std::getenv(kKillVariable); kill && *kill) {
+        const auto point = ParseKillPoint(kill);
+        if (!point) {
+            std::fprintf(stderr, "fernlink-sync: %s must be append:N or deleted:N\n",
+                         kKillVariable);
+            return kExitUsage;
+        }
+        killHook = std::make_unique<TKillHook>(*point);
+        fernlink::SetSyncHook(killHook.get());
+    }
+    InstallCancelSignals();
+
+    const bool setup = parsed.Command == TArguments::TCommand::Setup;
+    std::string error;
+    auto session = setup
+                       ? TDesktopSession::Open(parsed.Setup.Root, parsed.Setup.Profile, true, error)
+                       : TDesktopSession::Open(parsed.Run.Root, parsed.Run.Profile, false, error);
+    if (!session) {
+        std::fprintf(stderr, "fernlink-sync: %s\n", error.c_str());
+        return kExitErrors;
+    }
+    if (setup) return RunSetup(parsed.Setup, *session, stdin, stdout, stderr);
+
+    if (!session->StartIMAP(error)) {
+        std::fprintf(stderr, "fernlink-sync: %s\n", error.c_str());
+        return kExitErrors;
+    }
+    TTerminalProgress progress(parsed.Run.PasswordStdin ? TPasswordSource::Stdin
+                                                        : TPasswordSource::Terminal);
+    const int status = RunSync(parsed.Run, *session, progress, stderr);
+    fernlink::SetSyncHook(nullptr);
+    return status;
+}

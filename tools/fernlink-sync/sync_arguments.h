@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line of fernlink-sync: a run (synchronise) or "setup" (map a store to an account).
+namespace fernlink::synccli {
+
+struct TRunArguments {
+    std::string Root;                    // desktop root
+    std::optional<std::string> Profile;  // absent: the default profile
+    std::optional<std::string> Store;    // display name of one mapped store
+    std::optional<std::string> Folder;   // host path "<store>/<folder>/..."; absent: every folder
+    bool PasswordStdin = false;
+    friend bool operator==(const TRunArguments&, const TRunArguments&) = default;
+};
+
+struct TSetupArguments {
+    std::string Root;
+    std::optional<std::string> Profile;
+    bool NewStore = false;
+    std::optional<std::string> Store;  // an existing store, when not NewStore
+    std::string Host;
+    std::int32_t Port = 143;
+    std::string Login;
+    bool RememberPassword = false;
+    bool PasswordStdin = false;
+    friend bool operator==(const TSetupArguments&, const TSetupArguments&) = default;
+};
+
+struct THelpArguments {
+    friend bool operator==(const THelpArguments&, const THelpArguments&) = default;
+};
+
+// What the command line asks for; `Error` is set (and nothing else meaningful) when it is bad.
+struct TArguments {
+    enum class TCommand { Run, Setup, Help };
+    TCommand Command = TCommand::Help;
+    TRunArguments Run;
+    TSetupArguments Setup;
+    std::string Error;  // empty when the line is good
+    bool ok() const { return Error.empty(); }
+};
+
+// Parses the arguments after the program name. Options take their value as the next argument or
+// after "=" ("--root DIR", "--root=DIR"); each may be given once. "--help" (or "-h") anywhere
+// asks for the usage text. A password is never taken from the command line.
+[[nodiscard]] TArguments ParseArguments(const std::vector<std::string_view>& args);
+
+// The usage text printed by --help.
+std::string UsageText();
+
+// The one-line hint printed after a command-line error.
+inline constexpr std::string_view kUsageHint = "Try 'fernlink-sync --help' for more information.";
+
+}  // namespace fernlink::synccli

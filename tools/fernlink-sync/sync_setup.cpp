@@ -1,0 +1,125 @@
+#include "tools/fernlink-sync/sync_setup.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "fernlink/store/uPSTStores.h"
+#include "fernlink/store/uPSTStoresMapped.h"
+#include "fernlink/store/uUtilsStoreAccount.h"
+#include "platform/mapi/flags.h"
+#include "tools/fernlink-sync/exit_codes.h"
+#include "tools/fernlink-sync/password_input.h"
+
+namespace fernlink::synccli {
+
+using namespace mapi;
+using com::Failed;
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+EntryIdRef RefOf(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::optional<TPSTStore> FindStore(IMAPISession* session, std::string_view name) {
+    TPSTStoreList stores;
+    if (Failed(ListPSTStores(session, stores, PST_KIND_MAPPED | PST_KIND_UNMAPPED))) return {};
+    for (auto& store : stores)
+        if (SameName(store.DisplayName, name)) return store;
+    return std::nullopt;
+}
+
+int Fail(std::FILE* err, const std::string& text) {
+    std::fprintf(err, "fernlink-sync setup: %s\n", text.c_str());
+    return kExitErrors;
+}
+
+// A store that is mapped already may only be set up again for the same account: another
+// account's server would not know the UIDs its sync logs pair with its items, and the next run
+// would take them for messages deleted there and delete the items.
+std::optional<std::string> RefusalToRemap(IMAPISession* session, const TPSTStore& store,
+                                          const TSetupArguments& args) {
+    com::Ptr<IMsgStore> opened;
+    if (Failed(session->OpenMsgStore(0, RefOf(store.EntryID), nullptr, MAPI_BEST_ACCESS, opened)))
+        return "the store '" + store.DisplayName + "' cannot be opened";
+    if (!IsGroupWareStore(opened.get())) return std::nullopt;
+    TStoreAccount account;
+    if (Failed(ReadStoreAccount(opened.get(), account)))
+        return "the settings of the store '" + store.DisplayName + "' cannot be read";
+    if (SameName(account.Host, args.Host) && account.Login == args.Login) return std::nullopt;
+    return "the store '" + store.DisplayName + "' is set up for " + account.Login + " on " +
+           account.Host + " already; use a new store (--new-store) for another account";
+}
+
+}  // namespace
+
+int RunSetup(const TSetupArguments& args, TDesktopSession& session, std::FILE* in, std::FILE* out,
+             std::FILE* err) {
+    IMAPISession* mapiSession = session.Session();
+
+    std::string password;
+    if (args.RememberPassword) {
+        const auto answer = args.PasswordStdin
+                                ? ReadLine(in)
+                                : ReadPasswordFromTerminal("Password for " + args.Login + " on " +
+                                                           args.Host + ": ");
+        if (!answer) return Fail(err, "no password given, nothing set up");
+        password = *answer;
+    }
+
+    TPSTStore target;
+    if (args.NewStore) {
+        target.DisplayName = args.Host + " - " + args.Login;
+        if (FindStore(mapiSession, target.DisplayName)) {
+            return Fail(err, "a store named '" + target.DisplayName +
+                                 "' exists already; use --store '" + target.DisplayName + "'");
+        }
+        const auto file = NewPSTFileName();
+        if (file.empty()) return Fail(err, "no place for a new store file");
+        if (Failed(CreatePSTStore(mapiSession, target.DisplayName, file, target.EntryID)) ||
+            target.EntryID.empty()) {
+            return Fail(err, "the store file " + file.string() + " cannot be created");
+        }
+    } else {
+        const auto found = FindStore(mapiSession, *args.Store);
+        if (!found) {
+            return Fail(err, "no personal-folders store named '" + *args.Store + "' in profile '" +
+                                 session.ProfileName() + "'");
+        }
+        target = *found;
+        if (auto refusal = RefusalToRemap(mapiSession, target, args)) return Fail(err, *refusal);
+    }
+
+    if (Failed(SetStoreMapped(mapiSession, target.EntryID, true, args.Host)))
+        return Fail(err, "the store '" + target.DisplayName + "' cannot be marked as a mailbox");
+    com::Ptr<IMsgStore> store;
+    com::Ptr<IMAPIFolder> root;
+    if (Failed(mapiSession->OpenMsgStore(0, RefOf(target.EntryID), nullptr, MAPI_BEST_ACCESS,
+                                         store)) ||
+        Failed(OpenRootFolder(store.get(), MAPI_BEST_ACCESS, root))) {
+        return Fail(err, "the store '" + target.DisplayName + "' cannot be opened");
+    }
+    TStoreAccount account;
+    account.Mapped = true;
+    account.Host = args.Host;
+    account.Login = args.Login;
+    account.Password = password;  // empty unless it is to be remembered
+    account.RememberPassword = args.RememberPassword;
+    account.UseSSL = false;
+    account.Port = args.Port;
+    if (Failed(WriteStoreAccount(root.get(), account)))
+        return Fail(err, "the account cannot be written to the store '" + target.DisplayName + "'");
+
+    std::fprintf(out, "%s\n", target.DisplayName.c_str());
+    return kExitOk;
+}
+
+}  // namespace fernlink::synccli
