@@ -1,5 +1,5 @@
-# The two commands of the project: `make test` (and, once the synchroniser exists, `make demo`).
-# Each installs what is missing, configures and builds before it runs.
+# The two commands of the project: `make test` and `make demo`. Each installs what is missing,
+# configures and builds before it runs.
 
 JOBS      ?= $(shell nproc)
 BUILD     ?= build
@@ -8,12 +8,18 @@ FUZZ      ?= build-fuzz
 FUZZ_SECONDS ?= 10
 GENERATOR ?= Ninja
 
-.PHONY: test deps build unit-asan fuzz format format-check clean
+.PHONY: test demo deps build unit-asan fuzz format format-check clean
 
 test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory unit-asan
 	$(MAKE) --no-print-directory fuzz
+
+# Two desktops synchronising through a GroupWare server on 127.0.0.1; builds only what it runs.
+demo: deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient
+	scripts/demo.sh $(BUILD)/bin
 
 deps:
 	@scripts/install-deps.sh

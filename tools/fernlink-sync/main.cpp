@@ -12,6 +12,7 @@
 #include "tools/fernlink-sync/exit_codes.h"
 #include "tools/fernlink-sync/kill_point.h"
 #include "tools/fernlink-sync/sync_arguments.h"
+#include "tools/fernlink-sync/sync_permissions.h"
 #include "tools/fernlink-sync/sync_run.h"
 #include "tools/fernlink-sync/sync_setup.h"
 #include "tools/fernlink-sync/terminal_progress.h"
@@ -44,10 +45,14 @@ int main(int argc, char** argv) {
     InstallCancelSignals();
 
     const bool setup = parsed.Command == TArguments::TCommand::Setup;
+    const bool permissions = parsed.Command == TArguments::TCommand::Permissions;
     std::string error;
-    auto session = setup
-                       ? TDesktopSession::Open(parsed.Setup.Root, parsed.Setup.Profile, true, error)
-                       : TDesktopSession::Open(parsed.Run.Root, parsed.Run.Profile, false, error);
+    auto session =
+        setup ? TDesktopSession::Open(parsed.Setup.Root, parsed.Setup.Profile, true, error)
+        : permissions
+            ? TDesktopSession::Open(parsed.Permissions.Root, parsed.Permissions.Profile, false,
+                                    error)
+            : TDesktopSession::Open(parsed.Run.Root, parsed.Run.Profile, false, error);
     if (!session) {
         std::fprintf(stderr, "fernlink-sync: %s\n", error.c_str());
         return kExitErrors;
@@ -58,8 +63,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fernlink-sync: %s\n", error.c_str());
         return kExitErrors;
     }
-    TTerminalProgress progress(parsed.Run.PasswordStdin ? TPasswordSource::Stdin
-                                                        : TPasswordSource::Terminal);
+    const bool passwordStdin =
+        permissions ? parsed.Permissions.PasswordStdin : parsed.Run.PasswordStdin;
+    TTerminalProgress progress(passwordStdin ? TPasswordSource::Stdin : TPasswordSource::Terminal);
+    if (permissions) return RunPermissions(parsed.Permissions, *session, progress, stdout, stderr);
     const int status = RunSync(parsed.Run, *session, progress, stderr);
     fernlink::SetSyncHook(nullptr);
     return status;

@@ -22,6 +22,9 @@ constexpr TOption kSetupOptions[] = {
     {"root", true},           {"profile", true}, {"new-store", false}, {"store", true},
     {"host", true},           {"port", true},    {"login", true},      {"remember-password", false},
     {"password-stdin", false}};
+constexpr TOption kPermissionsOptions[] = {{"root", true},   {"profile", true},
+                                           {"folder", true}, {"user", true},
+                                           {"rights", true}, {"password-stdin", false}};
 
 // Options seen, with their values ("" for a switch).
 using TSeen = std::vector<std::pair<std::string, std::string>>;
@@ -141,6 +144,35 @@ TArguments ParseSetup(const std::vector<std::string_view>& args) {
     return result;
 }
 
+TArguments ParsePermissions(const std::vector<std::string_view>& args) {
+    TSeen seen;
+    if (auto error = ReadOptions(args, 1, kPermissionsOptions, seen); !error.empty())
+        return Fail(error);
+    TArguments result;
+    result.Command = TCommand::Permissions;
+    TPermissionsArguments& permissions = result.Permissions;
+    for (const char* required : {"root", "folder"}) {
+        if (!Has(seen, required))
+            return Fail("option '--" + std::string(required) + "' is required");
+    }
+    permissions.Root = *ValueOf(seen, "root");
+    permissions.Profile = ValueOf(seen, "profile");
+    permissions.Folder = *ValueOf(seen, "folder");
+    permissions.User = ValueOf(seen, "user");
+    permissions.PasswordStdin = Has(seen, "password-stdin");
+    const auto rights = ValueOf(seen, "rights");
+    if (rights.has_value() != permissions.User.has_value())
+        return Fail("'--user' and '--rights' go together");
+    if (rights && *rights != "none") {
+        if (rights->find_first_not_of("lrswipcda") != std::string::npos) {
+            return Fail("'--rights' takes letters of \"lrswipcda\" or \"none\", not '" +
+                        *rights + "'");
+        }
+        permissions.Rights = *rights;
+    }
+    return result;
+}
+
 }  // namespace
 
 TArguments ParseArguments(const std::vector<std::string_view>& args) {
@@ -153,6 +185,7 @@ TArguments ParseArguments(const std::vector<std::string_view>& args) {
     }
     if (args.empty()) return Fail("option '--root' is required");
     if (args[0] == "setup") return ParseSetup(args);
+    if (args[0] == "permissions") return ParsePermissions(args);
     return ParseRun(args);
 }
 
@@ -163,6 +196,8 @@ std::string UsageText() {
   fernlink-sync setup --root DIR [--profile NAME] (--new-store | --store NAME)
                 --host HOST [--port N] --login LOGIN [--remember-password]
                 [--password-stdin]
+  fernlink-sync permissions --root DIR [--profile NAME] --folder PATH
+                [--user LOGIN --rights LETTERS] [--password-stdin]
   fernlink-sync --help
 
 Synchronises the GroupWare mailboxes of a profile with the server, without Outlook's window.
@@ -190,6 +225,15 @@ Setup:
                      ask for the password (or read it with --password-stdin) and keep it in the
                      store; without it no password is stored and every run asks
   The profile is created when it does not exist. Prints the store's display name.
+
+Permissions (a synchronised folder's access control list on the server):
+  --folder PATH      the folder, as STORE/FOLDER/SUBFOLDER
+  --user LOGIN       the user (or "anyone") whose rights to set, with
+  --rights LETTERS   l visible, r read, s keep seen, w write flags, i add, p post, c create
+                     subfolders, d delete, a administer; "none" removes the user's entry. Add (i)
+                     or delete (d) also grant s and w. Only an administrator of the folder may
+                     change them.
+  Prints each entry as USER<TAB>LETTERS, then your own rights.
 
 Exit status:
   0  done, no errors

@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-// The command line of fernlink-sync: a run (synchronise) or "setup" (map a store to an account).
+// The command line of fernlink-sync: a run (synchronise), "setup" (map a store to an account) or
+// "permissions" (a folder's access control list on the server).
 namespace fernlink::synccli {
 
 struct TRunArguments {
@@ -31,16 +32,27 @@ struct TSetupArguments {
     friend bool operator==(const TSetupArguments&, const TSetupArguments&) = default;
 };
 
+struct TPermissionsArguments {
+    std::string Root;
+    std::optional<std::string> Profile;
+    std::string Folder;               // host path "<store>/<folder>/..."
+    std::optional<std::string> User;  // the entry to set; absent: only list
+    std::string Rights;               // letters of "lrswipcda"; empty removes the entry
+    bool PasswordStdin = false;
+    friend bool operator==(const TPermissionsArguments&, const TPermissionsArguments&) = default;
+};
+
 struct THelpArguments {
     friend bool operator==(const THelpArguments&, const THelpArguments&) = default;
 };
 
 // What the command line asks for; `Error` is set (and nothing else meaningful) when it is bad.
 struct TArguments {
-    enum class TCommand { Run, Setup, Help };
+    enum class TCommand { Run, Setup, Permissions, Help };
     TCommand Command = TCommand::Help;
     TRunArguments Run;
     TSetupArguments Setup;
+    TPermissionsArguments Permissions;
     std::string Error;  // empty when the line is good
     bool ok() const { return Error.empty(); }
 };

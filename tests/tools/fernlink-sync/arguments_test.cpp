@@ -81,6 +81,35 @@ TEST(SyncArguments, GoodSetupLines) {
     EXPECT_EQ(existing.Setup, expected);
 }
 
+TEST(SyncArguments, PermissionLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> user;
+        std::string rights;
+    };
+    const std::vector<std::string> base = {"permissions", "--root", "/r", "--folder", "A/Contacts"};
+    auto with = [&](std::vector<std::string> more) {
+        auto args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const Case cases[] = {
+        {base, std::nullopt, ""},
+        {with({"--user", "bob", "--rights", "lrid"}), "bob", "lrid"},
+        {with({"--user=anyone", "--rights=none"}), "anyone", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const TArguments parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.Error;
+        EXPECT_EQ(parsed.Command, TCommand::Permissions);
+        EXPECT_EQ(parsed.Permissions.Root, "/r");
+        EXPECT_EQ(parsed.Permissions.Folder, "A/Contacts");
+        EXPECT_EQ(parsed.Permissions.User, c.user);
+        EXPECT_EQ(parsed.Permissions.Rights, c.rights);
+    }
+}
+
 TEST(SyncArguments, HelpWinsAnywhere) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"-h"}, {"--root", "/r", "--bogus", "--help"}, {"setup", "--help"}}) {
@@ -129,6 +158,13 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         {{"setup", "--root", "/r", "--new-store", "--login", "l"}, "'--host' is required"},
         {{"setup", "--root", "/r", "--new-store", "--host", "h"}, "'--login' is required"},
         {{"setup", "--new-store", "--host", "h", "--login", "l"}, "'--root' is required"},
+        {{"permissions", "--root", "/r"}, "'--folder' is required"},
+        {{"permissions", "--root", "/r", "--folder", "A/B", "--user", "bob"}, "go together"},
+        {{"permissions", "--root", "/r", "--folder", "A/B", "--rights", "lr"}, "go together"},
+        {{"permissions", "--root", "/r", "--folder", "A/B", "--user", "b", "--rights", "lrX"},
+         "takes letters of"},
+        {{"permissions", "--root", "/r", "--folder", "A/B", "--password", "x"},
+         "never taken from the command line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
