@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
     const bool permissions = parsed.Command == TArguments::TCommand::Permissions;
     std::string error;
     auto session =
-        setup ? TDesktopSession::Open(parsed.Setup.Root, parsed.Setup.Profile, true, error)
-        : permissions
-            ? TDesktopSession::Open(parsed.Permissions.Root, parsed.Permissions.Profile, false,
-                                    error)
-            : TDesktopSession::Open(parsed.Run.Root, parsed.Run.Profile, false, error);
+        setup         ? TDesktopSession::Open(parsed.Setup.Root, parsed.Setup.Profile, true, error)
+        : permissions ? TDesktopSession::Open(parsed.Permissions.Root, parsed.Permissions.Profile,
+                                              false, error)
+                      : TDesktopSession::Open(parsed.Run.Root, parsed.Run.Profile, false, error);
     if (!session) {
         std::fprintf(stderr, "fernlink-sync: %s\n", error.c_str());
         return kExitErrors;

@@ -165,8 +165,8 @@ TArguments ParsePermissions(const std::vector<std::string_view>& args) {
         return Fail("'--user' and '--rights' go together");
     if (rights && *rights != "none") {
         if (rights->find_first_not_of("lrswipcda") != std::string::npos) {
-            return Fail("'--rights' takes letters of \"lrswipcda\" or \"none\", not '" +
-                        *rights + "'");
+            return Fail("'--rights' takes letters of \"lrswipcda\" or \"none\", not '" + *rights +
+                        "'");
         }
         permissions.Rights = *rights;
     }

@@ -46,8 +46,8 @@ int RunPermissions(const TPermissionsArguments& args, TDesktopSession& session,
     mapi::PropValue serverName;
     if (com::Failed(mapi::HrGetOneProp(folder.get(), PR_SYNC_SERVER_NAME, serverName)) ||
         serverName.As<std::string>()->empty()) {
-        return Fail(err, "'" + args.Folder +
-                             "' has no folder on the server yet; synchronise it first");
+        return Fail(err,
+                    "'" + args.Folder + "' has no folder on the server yet; synchronise it first");
     }
     const std::string name = *serverName.As<std::string>();
 
@@ -65,8 +65,8 @@ int RunPermissions(const TPermissionsArguments& args, TDesktopSession& session,
     TIMAPMailbox connection(account.Host, static_cast<std::uint16_t>(account.Port), account.Login,
                             password, account.UseSSL, "");
     if (!connection.Connect(false)) {
-        return Fail(err, "cannot connect to " + account.Host + ":" +
-                             std::to_string(account.Port) + ": " + TakeLibraryError());
+        return Fail(err, "cannot connect to " + account.Host + ":" + std::to_string(account.Port) +
+                             ": " + TakeLibraryError());
     }
 
     if (args.User) {
@@ -83,8 +83,8 @@ int RunPermissions(const TPermissionsArguments& args, TDesktopSession& session,
 
     std::vector<TFolderUser> users;
     if (!connection.GetACL(name, users)) {
-        return Fail(err, "cannot read the permissions of '" + args.Folder +
-                             "': " + TakeLibraryError());
+        return Fail(err,
+                    "cannot read the permissions of '" + args.Folder + "': " + TakeLibraryError());
     }
     for (const auto& user : users)
         std::fprintf(out, "%s\t%s\n", user.UserName.c_str(), FormatRights(user.Rights).c_str());
