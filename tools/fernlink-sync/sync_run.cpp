@@ -145,9 +145,14 @@ public:
             return false;
         }
         if (progress_.IsCancelled()) return false;
-        // Without a connection the other folders of the store would fail the same way.
-        return status != CONNECT_UNREACHABLE &&
-               !progress_.LastStatus().starts_with(LoadResString(IDS_FAILED_TO_CONNECT));
+        // Without a connection the other folders of the store would fail the same way; a
+        // password typed for it may be wrong, so another store asks afresh.
+        if (status == CONNECT_UNREACHABLE ||
+            progress_.LastStatus().starts_with(LoadResString(IDS_FAILED_TO_CONNECT))) {
+            progress_.ForgetAnswers();
+            return false;
+        }
+        return true;
     }
 
     // The store's top folder first (the folder tree, and the folders new on the server), then

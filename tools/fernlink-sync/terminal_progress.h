@@ -43,6 +43,8 @@ public:
     const std::string& LastStatus() const { return status_; }
     // Clears the engine's cancel flag and the declined prompt, before the next request.
     void ResetRequest();
+    // Forgets the answers given, after a connection that failed (the password may be wrong).
+    void ForgetAnswers() { answers_.clear(); }
     // Ends a status line left open on a terminal, before other output.
     void EndStatusLine();
 

@@ -150,6 +150,11 @@ TEST_F(FernlinkSync, ExitStatusTellsWhatWentWrong) {
          "no folder"},
         {"no store", {"--root", root, "--store", "Other"}, "", 1, "no store 'Other'"},
         {"help", {"--help"}, "", 0, ""},
+        {"one store, letter case ignored",
+         {"--root", root, "--store", "127.0.0.1 - ALICE"},
+         "",
+         0,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
