@@ -3,8 +3,8 @@
 #include <unordered_map>
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
 
 namespace fernlink {
 
@@ -71,10 +71,10 @@ private:
     std::size_t count_ = 0;
 };
 
-void Notice(std::vector<std::string>& errors, bool& shown, const char* text) {
+void Notice(std::vector<std::string>& errors, bool& shown, int textId) {
     if (shown) return;
     shown = true;
-    errors.emplace_back(text);
+    errors.emplace_back(LoadResString(textId));
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
                 e.EntryID.clear();
                 removeR();
             } else {
-                Notice(errors, notices.DeleteDenied, kTextNoDeletePermission);
+                Notice(errors, notices.DeleteDenied, IDS_NO_DELETE_PERMISSION);
                 removeE();
             }
         } else if (r < 0) {
@@ -152,7 +152,7 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
             e.EntryID.clear();
             removeR();
         } else {
-            Notice(errors, notices.ChangeDenied, kTextNoChangePermission);
+            Notice(errors, notices.ChangeDenied, IDS_NO_CHANGE_PERMISSION);
             outcome.MoveList.push_back(e.EntryID);
             removeL();
             removeE();

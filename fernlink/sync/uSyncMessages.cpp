@@ -7,6 +7,7 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/imap/uObjectsFolderUser.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/store/uUtilsHex.h"
 #include "fernlink/store/uUtilsMapiProps.h"
 #include "fernlink/store/uUtilsPaths.h"
@@ -19,7 +20,6 @@
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "fernlink/sync/uSyncStoreMessageSink.h"
-#include "fernlink/sync/uSyncTexts.h"
 #include "fernlink/sync/uSyncTransfer.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/late_bound.h"
@@ -180,8 +180,9 @@ void Status(TProgress* progress, const std::string& text, float fraction) {
     if (progress) progress->SetStatus(text, fraction);
 }
 
-std::string Counted(const char* text, std::size_t i, std::size_t n) {
-    return std::string(text) + " " + std::to_string(i + 1) + " / " + std::to_string(n);
+std::string Counted(int textId, std::size_t i, std::size_t n) {
+    return std::string(LoadResString(textId)) + " " + std::to_string(i + 1) + " / " +
+           std::to_string(n);
 }
 
 struct TFolderRun {
@@ -249,7 +250,7 @@ struct TFolderRun {
         LogMessage(std::to_string(local.size()) + " messages in Outlook folder");
 
         IMAPMailboxes()->ClearError();
-        Status(progress, kTextLoadingRemoteIds, 0);
+        Status(progress, std::string(LoadResString(IDS_LOADING_REMOTE_IDS)), 0);
         const std::uint32_t count = mailbox.FetchFlags();
         if (IMAPMailboxes()->HasError()) {
             AppendLibraryErrors();
@@ -338,7 +339,7 @@ struct TFolderRun {
         const std::size_t n = remote.size();
         LogMessage(std::to_string(n) + " messages to download");
         for (std::size_t i = 0; i < n; ++i) {
-            Status(progress, Counted(kTextDownloading, i, n),
+            Status(progress, Counted(IDS_DOWNLOADING, i, n),
                    static_cast<float>(i) / static_cast<float>(n));
             TRemoteEntry entry = remote[i];
             // A task that arrives is new to its owner: it stays unread.
@@ -383,7 +384,7 @@ struct TFolderRun {
             if (!local.empty()) {
                 if (!notices.AddDenied) {
                     notices.AddDenied = true;
-                    errors.emplace_back(kTextNoAddPermission);
+                    errors.emplace_back(LoadResString(IDS_NO_ADD_PERMISSION));
                 }
                 std::vector<std::string> ids;
                 for (const auto& entry : local)
@@ -395,7 +396,7 @@ struct TFolderRun {
         const std::size_t n = local.size();
         LogMessage(std::to_string(n) + " messages to upload");
         for (std::size_t i = 0; i < n; ++i) {
-            Status(progress, Counted(kTextUploading, i, n),
+            Status(progress, Counted(IDS_UPLOADING, i, n),
                    static_cast<float>(i) / static_cast<float>(n));
             try {
                 auto synced = UploadMessage(folder, mailbox, local[i], progress,

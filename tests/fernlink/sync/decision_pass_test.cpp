@@ -8,12 +8,14 @@
 
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
 
 namespace fernlink {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+constexpr const char* kNoChangePermission =
+    "You do not have permission to change items.  Your changes have been moved to Deleted Items.";
 
 class RecordingActions : public TDecisionActions {
 public:
@@ -141,7 +143,7 @@ const Row kRows[] = {
      {},
      {},
      {},
-     {kTextNoDeletePermission}},
+     {"You do not have permission to delete items."}},
     {"deleted on the server, unchanged in Outlook",
      kPlain,
      true,
@@ -246,7 +248,7 @@ const Row kRows[] = {
      {},
      {"A"},
      {},
-     {kTextNoChangePermission}},
+     {kNoChangePermission}},
     {"changed without delete right",
      kPlain,
      true,
@@ -259,7 +261,7 @@ const Row kRows[] = {
      {},
      {"A"},
      {},
-     {kTextNoChangePermission}},
+     {kNoChangePermission}},
 };
 
 class DecisionRow : public ::testing::TestWithParam<Row> {};
@@ -341,7 +343,8 @@ TEST(DecisionPass, PermissionTextsComeOncePerRun) {
     Strings errors;
     TRunNotices notices;
     (void)RunDecisionPass(log, local, remote, kNone, actions, errors, notices);
-    EXPECT_EQ(errors, (Strings{kTextNoChangePermission, kTextNoDeletePermission}));
+    EXPECT_EQ(errors,
+              (Strings{kNoChangePermission, "You do not have permission to delete items."}));
     EXPECT_EQ(remote.size(), 4u);
 }
 

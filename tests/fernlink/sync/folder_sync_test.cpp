@@ -12,7 +12,6 @@
 #include "fernlink/store/uUtilsPaths.h"
 #include "fernlink/sync/uSyncMessages.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -23,6 +22,11 @@ namespace fernlink::test {
 namespace {
 
 using namespace mapi;
+
+constexpr const char* kNoChangePermission =
+    "You do not have permission to change items.  Your changes have been moved to Deleted Items.";
+constexpr const char* kNoAddPermission =
+    "You do not have permission to add items.  Your additions have been moved to Deleted Items.";
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
@@ -41,7 +45,8 @@ class RecoveryWatch : public TSilentProgress {
 public:
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text.starts_with(kTextUploading)) seen.push_back(FileText(RecoveryLogPath()));
+        if (text.starts_with("Uploading local messages..."))
+            seen.push_back(FileText(RecoveryLogPath()));
     }
     Strings seen;
 };
@@ -126,7 +131,7 @@ TEST_F(FolderSync, DeletionsInOutlookReachTheServerOnlyWithTheDeleteRight) {
     // Without the delete right the items come back, and the text comes once.
     ASSERT_TRUE(host_->DeleteItem("Bob/Contacts", "Ann").ok());
     ASSERT_TRUE(host_->DeleteItem("Bob/Contacts", "Ben").ok());
-    EXPECT_EQ(SyncBob("Contacts"), Strings{kTextNoDeletePermission});
+    EXPECT_EQ(SyncBob("Contacts"), Strings{"You do not have permission to delete items."});
     EXPECT_EQ(Subjects("Bob/Contacts"), (Strings{"Ann", "Ben", "Cid"}));
     EXPECT_EQ(ServerUIDs("Contacts").size(), 3u);
 
@@ -163,7 +168,7 @@ TEST_F(FolderSync, WithoutTheInsertRightChangesAndAdditionsMoveToDeletedItems) {
     CreateItem("Bob/Contacts", "contact", {{"subject", "New1"}});
     CreateItem("Bob/Contacts", "contact", {{"subject", "New2"}});
 
-    EXPECT_EQ(SyncBob("Contacts"), (Strings{kTextNoChangePermission, kTextNoAddPermission}));
+    EXPECT_EQ(SyncBob("Contacts"), (Strings{kNoChangePermission, kNoAddPermission}));
     EXPECT_EQ(Subjects("Bob/Contacts"), Strings{"Ann"});  // the server version came back
     EXPECT_EQ(Subjects("Bob/Deleted Items"), (Strings{"Ann", "New1", "New2"}));
     EXPECT_EQ(ServerUIDs("Contacts").size(), 1u);
@@ -251,12 +256,13 @@ TEST_F(FolderSync, AMessageThatCannotBeImportedIsTriedAgainNextRun) {
     CreateItem("Alice/Contacts", "contact", {{"subject", "Ann"}});
 
     TSilentProgress progress;
-    EXPECT_EQ(SyncAlice("Contacts", &progress), Strings{kTextUploadError});
+    EXPECT_EQ(SyncAlice("Contacts", &progress), Strings{"There was an error uploading messages."});
     ASSERT_EQ(progress.ShownBoxes().size(), 1u);
     const auto box = progress.ShownBoxes()[0];
-    EXPECT_EQ(box.Caption, kTextDownloadErrorCaption);
+    EXPECT_EQ(box.Caption, "Download error");
     EXPECT_EQ(box.Style, 0x30);
-    EXPECT_EQ(box.Text.rfind(std::string(kTextImportError) + "\r\n", 0), 0u);
+    EXPECT_EQ(box.Text.rfind(std::string("There was an error importing a remote message:\r\n"), 0),
+              0u);
     EXPECT_NE(box.Text.find("\r\n\r\nRemote message headers:\r\nSubject: plain\r\n"),
               std::string::npos);
     EXPECT_TRUE(LogOf("Alice/Contacts").empty());
@@ -289,7 +295,7 @@ class CancelAtSecondDownload : public TSilentProgress {
 public:
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text == std::string(kTextDownloading) + " 2 / 3") SetCancelled(true);
+        if (text == "Downloading remote messages... 2 / 3") SetCancelled(true);
     }
 };
 
