@@ -37,7 +37,7 @@ com::Ptr<IMessage> FindHiddenMessage(IMAPIFolder* folder, std::string_view messa
 }
 
 com::Ptr<IMessage> CreateHiddenMessage(IMAPIFolder* folder, std::string_view messageClass,
-                                       TSyncMessageSink* progress) {
+                                       TProgress* progress) {
     com::Ptr<IMessage> message;
     const HRESULT created = progress != nullptr
                                 ? progress->CreateMessage(folder, MAPI_ASSOCIATED, message)
@@ -52,7 +52,7 @@ com::Ptr<IMessage> CreateHiddenMessage(IMAPIFolder* folder, std::string_view mes
 }
 
 com::Ptr<IMessage> StoreHiddenMessage(IMsgStore* store, std::string_view messageClass,
-                                      TSyncMessageSink* progress) {
+                                      TProgress* progress) {
     if (store == nullptr) return {};
     PropValue subtree;
     if (HrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, subtree) != S_OK) return {};
@@ -69,7 +69,7 @@ com::Ptr<IMessage> StoreHiddenMessage(IMsgStore* store, std::string_view message
 }  // namespace
 
 com::Ptr<IMessage> GetHiddenMessage(IMAPIFolder* folder, std::string_view messageClass,
-                                    TSyncMessageSink* progress) {
+                                    TProgress* progress) {
     if (folder == nullptr) return {};
     try {
         if (auto found = FindHiddenMessage(folder, messageClass)) return found;
@@ -80,21 +80,21 @@ com::Ptr<IMessage> GetHiddenMessage(IMAPIFolder* folder, std::string_view messag
     }
 }
 
-com::Ptr<IMessage> GetFolderOptionsMessage(IMAPIFolder* folder, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetFolderOptionsMessage(IMAPIFolder* folder, TProgress* progress) {
     if (folder == nullptr || IsMailFolder(folder)) return {};
     return GetHiddenMessage(folder, kFolderOptionsClass, progress);
 }
 
-com::Ptr<IMessage> GetSyncLogMessage(IMAPIFolder* folder, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetSyncLogMessage(IMAPIFolder* folder, TProgress* progress) {
     if (folder == nullptr || IsMailFolder(folder)) return {};
     return GetHiddenMessage(folder, kSyncLogClass, progress);
 }
 
-com::Ptr<IMessage> GetFolderSyncLogMessage(IMsgStore* store, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetFolderSyncLogMessage(IMsgStore* store, TProgress* progress) {
     return StoreHiddenMessage(store, kFolderSyncLogClass, progress);
 }
 
-com::Ptr<IMessage> GetTimedSyncMessage(IMsgStore* store, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetTimedSyncMessage(IMsgStore* store, TProgress* progress) {
     return StoreHiddenMessage(store, kTimedFolderSyncClass, progress);
 }
 

@@ -19,7 +19,6 @@
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncStoreMessageSink.h"
 #include "fernlink/sync/uSyncTransfer.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/late_bound.h"
@@ -218,8 +217,7 @@ struct TFolderRun {
             return;
         }
 
-        TProgressMessageSink sink(progress);
-        auto message = GetSyncLogMessage(folder, sink.Get());
+        auto message = GetSyncLogMessage(folder, progress);
         if (!message) return;
         com::Ptr<IMAPITable> contents;
         if (Failed(folder->GetContentsTable(0, contents)) || !contents) return;

@@ -22,7 +22,6 @@
 #include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncMessages.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncStoreMessageSink.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/win/filetime.h"
@@ -118,20 +117,20 @@ std::unique_ptr<TIMAPMailbox> OpenAccountConnection(IMsgStore* store, TProgress*
 }
 
 void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& connection,
-                         std::vector<std::string>& errors, TSyncMessageSink* sink) {
+                         std::vector<std::string>& errors, TProgress* progress) {
     TFolderEntries folderLog;
     TFolderEntries localList;
-    ReadFolderSyncLog(store, folderLog, sink);
+    ReadFolderSyncLog(store, folderLog, progress);
     LogMessage("Synchronizing folder list...");
     // Saved after each step, so that an interruption loses at most one step's record.
     BuildLocalFolderList(store, folder, connection, errors, folderLog, localList);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     ReconcileDeletedFolders(store, connection, localList, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     CreateRemoteFolders(store, localList, connection, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     CreateLocalFolders(store, localList, connection, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
 
     for (const TFolderEntry& entry : localList) {
         com::Ptr<IMAPIFolder> local;
@@ -154,8 +153,7 @@ void SyncStore(IMsgStore* store, IMAPIFolder* folder, TProgress* progress,
             OpenAccountConnection(store, progress, connectionStatus, errors, installing);
         if (installing) return;
         if (connection && !Cancelled(progress)) {
-            TProgressMessageSink sink(progress);
-            ReconcileFolderList(store, folder, *connection, errors, sink.Get());
+            ReconcileFolderList(store, folder, *connection, errors, progress);
             connection->Disconnect();
             if (!IsMailFolder(folder)) {
                 const std::string remoteName =
