@@ -5,6 +5,8 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/sync/uSyncStateTags.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 
@@ -157,7 +159,10 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
             removeL();
             removeE();
         }
-        if (actions.Cancelled()) break;
+        if (actions.Cancelled()) {
+            (void)win::MessageBeep(win::MB_OK);
+            break;
+        }
     }
     batch.Flush();
 

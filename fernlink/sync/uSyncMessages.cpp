@@ -25,6 +25,8 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 
@@ -355,7 +357,10 @@ struct TFolderRun {
             } catch (...) {
                 LogMessage("Exception caught downloading message from server");
             }
-            if (Cancelled(progress)) break;
+            if (Cancelled(progress)) {
+                (void)win::MessageBeep(win::MB_OK);
+                break;
+            }
         }
     }
 
@@ -406,7 +411,10 @@ struct TFolderRun {
             } catch (...) {
                 LogMessage("Exception caught uploading message to server");
             }
-            if (Cancelled(progress)) break;
+            if (Cancelled(progress)) {
+                (void)win::MessageBeep(win::MB_OK);
+                break;
+            }
         }
     }
 };

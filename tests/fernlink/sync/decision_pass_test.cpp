@@ -8,6 +8,8 @@
 
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncStateTags.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 namespace {
@@ -371,10 +373,14 @@ TEST(DecisionPass, CancellingStopsAfterTheEntryInHand) {
     actions.cancelAfter = 1;
     Strings errors;
     TRunNotices notices;
+    auto beeps = std::make_shared<win::RecordedBeeps>();
+    const auto previous = win::SetBeepProvider(beeps);
     (void)RunDecisionPass(log, local, remote, kAll, actions, errors, notices);
+    win::SetBeepProvider(previous);
     // C and B were decided (deleted in Outlook), A was not reached; the batch still goes out.
     EXPECT_EQ(actions.calls, (Strings{"flag 3,2"}));
     EXPECT_EQ(remote, (TRemoteEntries{{1, 1}}));
+    EXPECT_EQ(beeps->Beeps(), std::vector<win::UINT>{win::MB_OK});
 }
 
 }  // namespace

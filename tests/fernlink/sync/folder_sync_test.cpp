@@ -16,6 +16,8 @@
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "platform/win/known_folders.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 #include "tests/fernlink/sync/folder_sync_fixture.h"
 
 namespace fernlink::test {
@@ -290,26 +292,56 @@ TEST_F(FolderSync, ServerDeletionsGoOutInBatchesOfFifty) {
     EXPECT_EQ(Occurrences(Log(), "Deleting messages from server: UIDs "), 3u);
 }
 
-// Cancels the run when the second download starts.
-class CancelAtSecondDownload : public TSilentProgress {
+// Cancels the run when the status line reaches `at`.
+class CancelAtStatus : public TSilentProgress {
 public:
+    explicit CancelAtStatus(std::string at) : at_(std::move(at)) {}
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text == "Downloading remote messages... 2 / 3") SetCancelled(true);
+        if (text == at_) SetCancelled(true);
     }
+
+private:
+    std::string at_;
 };
 
-TEST_F(FolderSync, CancellingDuringDownloadsLeavesTheLogConsistent) {
-    for (const char* subject : {"a", "b", "c"}) {
-        AppendRaw("Contacts", std::string("Subject: ") + subject + "\r\n\r\nx\r\n");
+TEST_F(FolderSync, CancellingBeepsAndLeavesTheLogConsistent) {
+    struct Case {
+        const char* name;
+        const char* cancelAt;
+        bool upload;
+    };
+    const Case cases[] = {
+        {"downloads", "Downloading remote messages... 2 / 3", false},
+        {"uploads", "Uploading local messages... 2 / 3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.upload ? "Tasks" : "Contacts";
+        for (const char* subject : {"a", "b", "c"}) {
+            if (c.upload) {
+                CreateItem("Alice/" + folder, "task", {{"subject", subject}});
+            } else {
+                AppendRaw(folder, std::string("Subject: ") + subject + "\r\n\r\nx\r\n");
+            }
+        }
+        auto beeps = std::make_shared<win::RecordedBeeps>();
+        const auto previous = win::SetBeepProvider(beeps);
+        CancelAtStatus cancel(c.cancelAt);
+        EXPECT_EQ(SyncAlice(folder, &cancel), Strings{});
+        EXPECT_EQ(beeps->Beeps(), std::vector<win::UINT>{win::MB_OK});
+        // The item in hand is finished, the rest waits for the next run.
+        EXPECT_EQ(LogOf("Alice/" + folder).size(), 2u);
+        EXPECT_EQ(ServerUIDs(folder).size(), c.upload ? 2u : 3u);
+        EXPECT_EQ(Subjects("Alice/" + folder).size(), c.upload ? 3u : 2u);
+
+        EXPECT_EQ(SyncAlice(folder), Strings{});
+        win::SetBeepProvider(previous);
+        EXPECT_EQ(beeps->Beeps().size(), 1u);  // a run that is not cancelled is silent
+        EXPECT_EQ(Subjects("Alice/" + folder), (Strings{"a", "b", "c"}));
+        EXPECT_EQ(LogOf("Alice/" + folder).size(), 3u);
+        EXPECT_EQ(ServerUIDs(folder).size(), 3u);
     }
-    CancelAtSecondDownload cancel;
-    EXPECT_EQ(SyncAlice("Contacts", &cancel), Strings{});
-    EXPECT_EQ(Subjects("Alice/Contacts").size(), 2u);  // the message in hand is finished
-    EXPECT_EQ(LogOf("Alice/Contacts").size(), 2u);
-    EXPECT_EQ(SyncAlice("Contacts"), Strings{});
-    EXPECT_EQ(Subjects("Alice/Contacts"), (Strings{"a", "b", "c"}));
-    EXPECT_EQ(LogOf("Alice/Contacts").size(), 3u);
 }
 
 TEST_F(FolderSync, TheIPMSubtreeIsLeftAlone) {
