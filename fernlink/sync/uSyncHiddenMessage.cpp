@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fernlink/sync/uSyncFolderClass.h"
+#include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
@@ -53,16 +54,8 @@ com::Ptr<IMessage> CreateHiddenMessage(IMAPIFolder* folder, std::string_view mes
 
 com::Ptr<IMessage> StoreHiddenMessage(IMsgStore* store, std::string_view messageClass,
                                       TProgress* progress) {
-    if (store == nullptr) return {};
-    PropValue subtree;
-    if (HrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, subtree) != S_OK) return {};
-    const auto* entryId = subtree.As<Binary>();
-    if (entryId == nullptr) return {};
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (store->OpenEntry(*entryId, nullptr, MAPI_BEST_ACCESS, type, object) != S_OK) return {};
-    auto folder = object.As<IMAPIFolder>();
-    if (!folder) return {};
+    com::Ptr<IMAPIFolder> folder;
+    if (store == nullptr || hierarchy::OpenIPMSubtree(store, folder) != S_OK) return {};
     return GetHiddenMessage(folder.get(), messageClass, progress);
 }
 

@@ -16,6 +16,7 @@
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
+#include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -52,19 +53,11 @@ EntryList ToEntryList(const std::vector<std::string>& ids) {
     return list;
 }
 
-std::optional<std::string> BinaryProp(IMAPIProp* object, PropTag tag) {
-    PropValue value;
-    if (HrGetOneProp(object, tag, value) != S_OK || !value.As<Binary>()) return std::nullopt;
-    return ToBytes(*value.As<Binary>());
-}
-
 com::Ptr<IMAPIFolder> OpenWastebasket(IMsgStore* store) {
-    const auto id = BinaryProp(store, PR_IPM_WASTEBASKET_ENTRYID);
-    if (!id) return {};
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (Failed(store->OpenEntry(ToBinary(*id), nullptr, MAPI_BEST_ACCESS, type, object))) return {};
-    return object.As<IMAPIFolder>();
+    com::Ptr<IMAPIFolder> folder;
+    const auto id = hierarchy::ReadBytes(store, PR_IPM_WASTEBASKET_ENTRYID);
+    if (!id || hierarchy::OpenFolder(store, *id, folder) != S_OK) return {};
+    return folder;
 }
 
 // The automation side of a calendar folder: deleting through the object model (which moves the
@@ -78,7 +71,7 @@ public:
         }
         if (!app) return false;
         nameSpace_ = com::CallMethod(app.get(), "GetNamespace", {com::Variant("MAPI")}).Object();
-        storeHex_ = BinToHex(BinaryProp(folder, PR_STORE_ENTRYID).value_or(""));
+        storeHex_ = BinToHex(hierarchy::ReadBytes(folder, PR_STORE_ENTRYID).value_or(""));
         return true;
     }
 
@@ -367,15 +360,7 @@ struct TFolderRun {
     void RefreshBusyStatus(TSyncEntry& entry, const TCalendarModel& calendar) {
         try {
             calendar.RefreshBusyStatus(entry.EntryID);
-            ULONG type = 0;
-            com::Ptr<com::IUnknown> object;
-            if (Failed(folder->OpenEntry(ToBinary(entry.EntryID), nullptr, 0, type, object)))
-                return;
-            auto item = object.As<IMAPIProp>();
-            PropValue time;
-            if (item && HrGetOneProp(item.get(), PR_LAST_MODIFICATION_TIME, time) == S_OK) {
-                entry.ModTime = *time.As<FILETIME>();
-            }
+            if (const auto time = ItemModTime(folder, entry.EntryID)) entry.ModTime = *time;
         } catch (...) {
             // The item stays as downloaded; its busy blocks show at the next change.
         }

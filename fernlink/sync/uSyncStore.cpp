@@ -2,11 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPMailbox.h"
@@ -16,6 +14,7 @@
 #include "fernlink/store/uUtilsDateTime.h"
 #include "fernlink/store/uUtilsPaths.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
+#include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncFolderLog.h"
 #include "fernlink/sync/uSyncHierarchy.h"
@@ -38,12 +37,6 @@ void SetStatus(TProgress* progress, const std::string& text) {
 
 bool Cancelled(TProgress* progress) {
     return progress != nullptr && progress->IsCancelled();
-}
-
-void DeleteRecoveryLog() {
-    const std::filesystem::path path = RecoveryLogPath();
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove(path, ignored);
 }
 
 // Whether the folder's last synchronisation is at most a second from now: requests queued in the
@@ -145,7 +138,7 @@ void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& co
 void SyncStore(IMsgStore* store, IMAPIFolder* folder, TProgress* progress,
                std::int32_t& connectionStatus, std::vector<std::string>& errors) {
     if (UpdateInstalling()) return;
-    DeleteRecoveryLog();
+    DeleteRecoveryLog(RecoveryLogPath());
 
     if (!SyncedJustNow(folder) && IsGroupWareStore(store)) {
         bool installing = false;
