@@ -13,14 +13,6 @@
 namespace fernlink {
 namespace {
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
-}
-
 bool WriteStream(mapi::IMAPIProp* object, mapi::PropTag tag, std::string_view data) {
     com::Ptr<com::IUnknown> unknown;
     if (object->OpenProperty(tag, com::IID_IStream, 0, mapi::MAPI_CREATE | mapi::MAPI_MODIFY,
@@ -41,6 +33,14 @@ bool WriteStream(mapi::IMAPIProp* object, mapi::PropTag tag, std::string_view da
 }
 
 }  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
 
 std::string AttachedMessageName(std::string_view subject) {
     return subject.empty() ? std::string("Untitled") : std::string(subject);

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/mapi/imessage.h"
 #include "platform/mime/message_part.h"
 
 namespace fernlink {
+
+// The bytes of the file that holds a part's decoded data; nothing when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // The display name of an attached message: its subject, or "Untitled" when that is empty.
 std::string AttachedMessageName(std::string_view subject);

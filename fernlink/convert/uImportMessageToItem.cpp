@@ -1,5 +1,3 @@
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -41,14 +39,6 @@ bool IsTnefPart(const mime::TIdMessagePart& part) {
     if (IsContentType(part.ContentType, "application/ms-tnef")) return true;
     const mime::TIdAttachment* attachment = part.AsAttachment();
     return attachment && mime::EqualsIgnoreCase(attachment->FileName, "winmail.dat");
-}
-
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return data;
 }
 
 // Writes the TNEF data of `part` into the item; the item stays as it is when the data cannot be

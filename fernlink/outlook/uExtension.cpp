@@ -2,6 +2,8 @@
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/diag/uDebugSaveMessages.h"
+#include "fernlink/store/uPSTStoresOutlookBarDispatch.h"
+#include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -52,6 +54,7 @@ TExchangeExtension::TExchangeExtension() = default;
 
 TExchangeExtension::~TExchangeExtension() {
     LogMessage("GroupWare Plugin shutting down.");
+    LetApplicationGo();
     if (gExtension == this) gExtension = nullptr;
 }
 
@@ -146,7 +149,18 @@ void TExchangeExtension::InstallTask(IExchExtCallback* callback) {
     if (com::Failed(outlookCallback->GetObject(object)) || !object) return;
     auto dispatch = object.As<com::IDispatch>();
     if (!dispatch || !object.As<outlook::_Application>()) return;
-    Application = com::Variant(std::move(dispatch));
+    Application = com::Variant(dispatch);
+    // Store mapping and the folder reconciliation reach the object model through these; each
+    // holds its own reference until the extension lets the Application go.
+    SetApplicationSource([dispatch] { return dispatch; });
+    SetOutlookBarSource(OutlookBarFromApplication(dispatch));
+}
+
+void TExchangeExtension::LetApplicationGo() {
+    if (Application.IsEmpty()) return;
+    SetApplicationSource({});
+    SetOutlookBarSource(nullptr);
+    Application = com::Variant();
 }
 
 // IExchExtCommands. Toolbar, commands and folder changes come with the command bar; until then

@@ -93,6 +93,8 @@ private:
 
     void InstallSession(IExchExtCallback* callback);
     void InstallTask(IExchExtCallback* callback);
+    // Empties Application and withdraws it from the engine and from store mapping.
+    void LetApplicationGo();
 };
 
 // The entry point behind the library's export: the singleton's IExchExt with one more reference

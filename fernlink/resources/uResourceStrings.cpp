@@ -26,6 +26,26 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_CONNECTING_TO, "IDS_CONNECTING_TO", "Connecting to"},
     TStringResource{IDS_LOADING_FOLDERS, "IDS_LOADING_FOLDERS", "Loading GroupWare folders..."},
     TStringResource{IDS_FAILED_TO_CONNECT, "IDS_FAILED_TO_CONNECT", "Failed to connect to"},
+    TStringResource{IDS_LOADING_REMOTE_IDS, "IDS_LOADING_REMOTE_IDS",
+                    "Loading remote message identifiers..."},
+    TStringResource{IDS_DOWNLOADING, "IDS_DOWNLOADING", "Downloading remote messages..."},
+    TStringResource{IDS_UPLOADING, "IDS_UPLOADING", "Uploading local messages..."},
+    TStringResource{IDS_NO_DELETE_PERMISSION, "IDS_NO_DELETE_PERMISSION",
+                    "You do not have permission to delete items."},
+    TStringResource{IDS_NO_CHANGE_PERMISSION, "IDS_NO_CHANGE_PERMISSION",
+                    "You do not have permission to change items.  Your changes have been moved to "
+                    "Deleted Items."},
+    TStringResource{IDS_NO_ADD_PERMISSION, "IDS_NO_ADD_PERMISSION",
+                    "You do not have permission to add items.  Your additions have been moved to "
+                    "Deleted Items."},
+    TStringResource{IDS_UPLOAD_ERROR, "IDS_UPLOAD_ERROR", "There was an error uploading messages."},
+    TStringResource{IDS_IMPORT_ERROR, "IDS_IMPORT_ERROR",
+                    "There was an error importing a remote message:"},
+    TStringResource{IDS_REMOTE_HEADERS, "IDS_REMOTE_HEADERS", "Remote message headers:"},
+    TStringResource{IDS_DOWNLOAD_ERROR, "IDS_DOWNLOAD_ERROR", "Download error"},
+    TStringResource{IDS_RENAME_FOLDER_FAILED, "IDS_RENAME_FOLDER_FAILED",
+                    "Could not rename folder from"},
+    TStringResource{IDS_RENAME_FOLDER_TO, "IDS_RENAME_FOLDER_TO", "to"},
 };
 
 }  // namespace

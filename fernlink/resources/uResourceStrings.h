@@ -8,20 +8,32 @@
 namespace fernlink {
 
 // Identifiers of the string table.
-inline constexpr int IDS_ALL_USERS = 1000;           // "All users"
-inline constexpr int IDS_ALL_DOMAIN_USERS = 1001;    // "All domain users"
-inline constexpr int IDS_OK = 1010;                  // "OK"
-inline constexpr int IDS_CANCEL = 1011;              // "Cancel"
-inline constexpr int IDS_ABOUT = 1012;               // "About"
-inline constexpr int IDS_VERSION = 1013;             // "Version"
-inline constexpr int IDS_WEB_ADDRESS = 1014;         // the maker's web address
-inline constexpr int IDS_MAILBOXES = 1020;           // "Mailboxes" (folder of new PST files)
-inline constexpr int IDS_MAILBOX = 1021;             // "Mailbox" (name of new PST files)
-inline constexpr int IDS_PASSWORD_REQUIRED = 1030;   // "Password required"
-inline constexpr int IDS_ENTER_PASSWORD_FOR = 1031;  // "Enter the password for"
-inline constexpr int IDS_CONNECTING_TO = 1040;       // "Connecting to"
-inline constexpr int IDS_LOADING_FOLDERS = 1041;     // "Loading GroupWare folders..."
-inline constexpr int IDS_FAILED_TO_CONNECT = 1042;   // "Failed to connect to"
+inline constexpr int IDS_ALL_USERS = 1000;             // "All users"
+inline constexpr int IDS_ALL_DOMAIN_USERS = 1001;      // "All domain users"
+inline constexpr int IDS_OK = 1010;                    // "OK"
+inline constexpr int IDS_CANCEL = 1011;                // "Cancel"
+inline constexpr int IDS_ABOUT = 1012;                 // "About"
+inline constexpr int IDS_VERSION = 1013;               // "Version"
+inline constexpr int IDS_WEB_ADDRESS = 1014;           // the maker's web address
+inline constexpr int IDS_MAILBOXES = 1020;             // "Mailboxes" (folder of new PST files)
+inline constexpr int IDS_MAILBOX = 1021;               // "Mailbox" (name of new PST files)
+inline constexpr int IDS_PASSWORD_REQUIRED = 1030;     // "Password required"
+inline constexpr int IDS_ENTER_PASSWORD_FOR = 1031;    // "Enter the password for"
+inline constexpr int IDS_CONNECTING_TO = 1040;         // "Connecting to"
+inline constexpr int IDS_LOADING_FOLDERS = 1041;       // "Loading GroupWare folders..."
+inline constexpr int IDS_FAILED_TO_CONNECT = 1042;     // "Failed to connect to"
+inline constexpr int IDS_LOADING_REMOTE_IDS = 1043;    // "Loading remote message identifiers..."
+inline constexpr int IDS_DOWNLOADING = 1044;           // "Downloading remote messages..."
+inline constexpr int IDS_UPLOADING = 1045;             // "Uploading local messages..."
+inline constexpr int IDS_NO_DELETE_PERMISSION = 1046;  // "You do not have permission to delete..."
+inline constexpr int IDS_NO_CHANGE_PERMISSION = 1047;  // "... to change items.  Your changes ..."
+inline constexpr int IDS_NO_ADD_PERMISSION = 1048;     // "... to add items.  Your additions ..."
+inline constexpr int IDS_UPLOAD_ERROR = 1049;          // "There was an error uploading messages."
+inline constexpr int IDS_IMPORT_ERROR = 1050;          // "There was an error importing a remote..."
+inline constexpr int IDS_REMOTE_HEADERS = 1051;        // "Remote message headers:"
+inline constexpr int IDS_DOWNLOAD_ERROR = 1052;        // "Download error" (message box caption)
+inline constexpr int IDS_RENAME_FOLDER_FAILED = 1053;  // "Could not rename folder from" + old name
+inline constexpr int IDS_RENAME_FOLDER_TO = 1054;      // "to" + new name, after the old name
 
 // The UI text with this identifier; empty when the table has none.
 std::string_view LoadResString(int id);

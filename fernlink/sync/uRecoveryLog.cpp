@@ -33,22 +33,6 @@ std::optional<std::string> BinaryOf(const PropValues& values, PropTag tag) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<FILETIME> ItemModTime(IMAPIFolder* folder, const std::string& entryId) {
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (Failed(
-            folder->OpenEntry(Binary(entryId.begin(), entryId.end()), nullptr, 0, type, object))) {
-        return std::nullopt;
-    }
-    auto item = object.As<IMAPIProp>();
-    PropValue time;
-    if (!item || HrGetOneProp(item.get(), PR_LAST_MODIFICATION_TIME, time) != S_OK) {
-        return std::nullopt;
-    }
-    const auto* value = time.As<FILETIME>();
-    return value ? std::optional<FILETIME>(*value) : std::nullopt;
-}
-
 template <class T>
 com::Ptr<T> OpenAs(HRESULT hr, const com::Ptr<com::IUnknown>& object) {
     return Failed(hr) ? com::Ptr<T>() : object.As<T>();

@@ -3,8 +3,10 @@
 #include <unordered_map>
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 
@@ -71,10 +73,10 @@ private:
     std::size_t count_ = 0;
 };
 
-void Notice(std::vector<std::string>& errors, bool& shown, const char* text) {
+void Notice(std::vector<std::string>& errors, bool& shown, int textId) {
     if (shown) return;
     shown = true;
-    errors.emplace_back(text);
+    errors.emplace_back(LoadResString(textId));
 }
 
 }  // namespace
@@ -121,7 +123,7 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
                 e.EntryID.clear();
                 removeR();
             } else {
-                Notice(errors, notices.DeleteDenied, kTextNoDeletePermission);
+                Notice(errors, notices.DeleteDenied, IDS_NO_DELETE_PERMISSION);
                 removeE();
             }
         } else if (r < 0) {
@@ -152,12 +154,15 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
             e.EntryID.clear();
             removeR();
         } else {
-            Notice(errors, notices.ChangeDenied, kTextNoChangePermission);
+            Notice(errors, notices.ChangeDenied, IDS_NO_CHANGE_PERMISSION);
             outcome.MoveList.push_back(e.EntryID);
             removeL();
             removeE();
         }
-        if (actions.Cancelled()) break;
+        if (actions.Cancelled()) {
+            (void)win::MessageBeep(win::MB_OK);
+            break;
+        }
     }
     batch.Flush();
 

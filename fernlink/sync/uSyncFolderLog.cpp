@@ -10,7 +10,7 @@ namespace fernlink {
 
 using namespace mapi;
 
-void ReadFolderSyncLog(IMsgStore* store, TFolderEntries& list, TSyncMessageSink* progress) {
+void ReadFolderSyncLog(IMsgStore* store, TFolderEntries& list, TProgress* progress) {
     try {
         auto message = GetFolderSyncLogMessage(store, progress);
         if (!message) return;
@@ -35,7 +35,7 @@ void ReadFolderSyncLog(IMsgStore* store, TFolderEntries& list, TSyncMessageSink*
     }
 }
 
-bool WriteFolderSyncLog(IMsgStore* store, const TFolderEntries& list, TSyncMessageSink* progress) {
+bool WriteFolderSyncLog(IMsgStore* store, const TFolderEntries& list, TProgress* progress) {
     auto message = GetFolderSyncLogMessage(store, progress);
     if (!message) return false;
     if (list.empty()) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fernlink/sync/uSyncMessageSink.h"
+#include "fernlink/imap/uObjectsProgress.h"
 #include "platform/mapi/imsg_store.h"
 
 namespace fernlink {
@@ -22,12 +22,12 @@ using TFolderEntries = std::vector<TFolderEntry>;
 
 // Appends the store's folder sync log to `list`: one entry per index of PR_FOLDER_LOG_ENTRYIDS and
 // PR_FOLDER_LOG_REMOTE_NAMES, only when both are present with the same number of values.
-void ReadFolderSyncLog(mapi::IMsgStore* store, TFolderEntries& list, TSyncMessageSink* progress);
+void ReadFolderSyncLog(mapi::IMsgStore* store, TFolderEntries& list, TProgress* progress);
 
 // Stores `list` (identifiers and remote names, in list order; an empty list deletes both
 // properties) and saves the message. When a property cannot be set nothing is saved. False on
 // any failure.
 [[nodiscard]] bool WriteFolderSyncLog(mapi::IMsgStore* store, const TFolderEntries& list,
-                                      TSyncMessageSink* progress);
+                                      TProgress* progress);
 
 }  // namespace fernlink

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fernlink/sync/uSyncFolderClass.h"
+#include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
@@ -37,7 +38,7 @@ com::Ptr<IMessage> FindHiddenMessage(IMAPIFolder* folder, std::string_view messa
 }
 
 com::Ptr<IMessage> CreateHiddenMessage(IMAPIFolder* folder, std::string_view messageClass,
-                                       TSyncMessageSink* progress) {
+                                       TProgress* progress) {
     com::Ptr<IMessage> message;
     const HRESULT created = progress != nullptr
                                 ? progress->CreateMessage(folder, MAPI_ASSOCIATED, message)
@@ -52,24 +53,16 @@ com::Ptr<IMessage> CreateHiddenMessage(IMAPIFolder* folder, std::string_view mes
 }
 
 com::Ptr<IMessage> StoreHiddenMessage(IMsgStore* store, std::string_view messageClass,
-                                      TSyncMessageSink* progress) {
-    if (store == nullptr) return {};
-    PropValue subtree;
-    if (HrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, subtree) != S_OK) return {};
-    const auto* entryId = subtree.As<Binary>();
-    if (entryId == nullptr) return {};
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (store->OpenEntry(*entryId, nullptr, MAPI_BEST_ACCESS, type, object) != S_OK) return {};
-    auto folder = object.As<IMAPIFolder>();
-    if (!folder) return {};
+                                      TProgress* progress) {
+    com::Ptr<IMAPIFolder> folder;
+    if (store == nullptr || hierarchy::OpenIPMSubtree(store, folder) != S_OK) return {};
     return GetHiddenMessage(folder.get(), messageClass, progress);
 }
 
 }  // namespace
 
 com::Ptr<IMessage> GetHiddenMessage(IMAPIFolder* folder, std::string_view messageClass,
-                                    TSyncMessageSink* progress) {
+                                    TProgress* progress) {
     if (folder == nullptr) return {};
     try {
         if (auto found = FindHiddenMessage(folder, messageClass)) return found;
@@ -80,21 +73,21 @@ com::Ptr<IMessage> GetHiddenMessage(IMAPIFolder* folder, std::string_view messag
     }
 }
 
-com::Ptr<IMessage> GetFolderOptionsMessage(IMAPIFolder* folder, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetFolderOptionsMessage(IMAPIFolder* folder, TProgress* progress) {
     if (folder == nullptr || IsMailFolder(folder)) return {};
     return GetHiddenMessage(folder, kFolderOptionsClass, progress);
 }
 
-com::Ptr<IMessage> GetSyncLogMessage(IMAPIFolder* folder, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetSyncLogMessage(IMAPIFolder* folder, TProgress* progress) {
     if (folder == nullptr || IsMailFolder(folder)) return {};
     return GetHiddenMessage(folder, kSyncLogClass, progress);
 }
 
-com::Ptr<IMessage> GetFolderSyncLogMessage(IMsgStore* store, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetFolderSyncLogMessage(IMsgStore* store, TProgress* progress) {
     return StoreHiddenMessage(store, kFolderSyncLogClass, progress);
 }
 
-com::Ptr<IMessage> GetTimedSyncMessage(IMsgStore* store, TSyncMessageSink* progress) {
+com::Ptr<IMessage> GetTimedSyncMessage(IMsgStore* store, TProgress* progress) {
     return StoreHiddenMessage(store, kTimedFolderSyncClass, progress);
 }
 

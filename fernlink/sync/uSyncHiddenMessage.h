@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fernlink/sync/uSyncMessageSink.h"
+#include "fernlink/imap/uObjectsProgress.h"
 #include "platform/com/ptr.h"
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/imsg_store.h"
@@ -14,18 +14,16 @@ namespace fernlink {
 // created through `progress` when given (else by the folder itself) and saved kept open for
 // writing. Empty on any failure; nothing is reported.
 com::Ptr<mapi::IMessage> GetHiddenMessage(mapi::IMAPIFolder* folder, std::string_view messageClass,
-                                          TSyncMessageSink* progress);
+                                          TProgress* progress);
 
 // The folder's "IPC.Vesk.FolderOptions" / "IPC.Vesk.SyncLog" message; empty (and nothing created)
 // for a mail folder.
-com::Ptr<mapi::IMessage> GetFolderOptionsMessage(mapi::IMAPIFolder* folder,
-                                                 TSyncMessageSink* progress);
-com::Ptr<mapi::IMessage> GetSyncLogMessage(mapi::IMAPIFolder* folder, TSyncMessageSink* progress);
+com::Ptr<mapi::IMessage> GetFolderOptionsMessage(mapi::IMAPIFolder* folder, TProgress* progress);
+com::Ptr<mapi::IMessage> GetSyncLogMessage(mapi::IMAPIFolder* folder, TProgress* progress);
 
 // The store's "IPC.Vesk.FolderSyncLog" / "IPC.Vesk.TimedFolderSync" message, in the IPM subtree
 // folder; empty when that folder cannot be opened.
-com::Ptr<mapi::IMessage> GetFolderSyncLogMessage(mapi::IMsgStore* store,
-                                                 TSyncMessageSink* progress);
-com::Ptr<mapi::IMessage> GetTimedSyncMessage(mapi::IMsgStore* store, TSyncMessageSink* progress);
+com::Ptr<mapi::IMessage> GetFolderSyncLogMessage(mapi::IMsgStore* store, TProgress* progress);
+com::Ptr<mapi::IMessage> GetTimedSyncMessage(mapi::IMsgStore* store, TProgress* progress);
 
 }  // namespace fernlink

@@ -2,6 +2,7 @@
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uObjectsFolderName.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/store/uUtilsMapiProps.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHierarchy.h"
@@ -111,7 +112,8 @@ std::string TLocalFolderScan::Rename(IMAPIFolder* child, const std::string& pare
     }
 
     LogMessage("Could not rename folder");
-    errors_.push_back("Could not rename folder from " + oldName + " to " + remoteName);
+    errors_.push_back(std::string(LoadResString(IDS_RENAME_FOLDER_FAILED)) + " " + oldName + " " +
+                      std::string(LoadResString(IDS_RENAME_FOLDER_TO)) + " " + remoteName);
     TIMAPFolderName oldPath(delimiter_);
     oldPath.SetPath(oldName);
     TIMAPFolderName parent(delimiter_);

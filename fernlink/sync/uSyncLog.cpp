@@ -6,6 +6,7 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/sync/uSyncLogStream.h"
 #include "platform/mapi/flags.h"
+#include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 
 namespace fernlink {
@@ -62,6 +63,22 @@ bool WriteSyncLog(IMessage* message, const TSyncEntries& list) {
     if (stream->Commit(0) != S_OK) return false;
     if (attach->SaveChanges(0) != S_OK) return false;
     return message->SaveChanges(KEEP_OPEN_READWRITE) == S_OK;
+}
+
+std::optional<FILETIME> ItemModTime(IMAPIFolder* folder, const std::string& entryId) {
+    ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    if (com::Failed(
+            folder->OpenEntry(Binary(entryId.begin(), entryId.end()), nullptr, 0, type, object))) {
+        return std::nullopt;
+    }
+    auto item = object.As<IMAPIProp>();
+    PropValue time;
+    if (!item || HrGetOneProp(item.get(), PR_LAST_MODIFICATION_TIME, time) != S_OK) {
+        return std::nullopt;
+    }
+    const auto* value = time.As<FILETIME>();
+    return value ? std::optional<FILETIME>(*value) : std::nullopt;
 }
 
 }  // namespace fernlink

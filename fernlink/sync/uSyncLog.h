@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "fernlink/sync/uSyncLogFormat.h"
+#include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/imessage.h"
 
 namespace fernlink {
@@ -15,5 +19,9 @@ void ReadSyncLog(mapi::IMessage* message, TSyncEntries& list);
 // writing). When the stream cannot be written, it is reverted, a line is logged and nothing is
 // saved: the previous log stays as it was. False on any failure.
 [[nodiscard]] bool WriteSyncLog(mapi::IMessage* message, const TSyncEntries& list);
+
+// The PR_LAST_MODIFICATION_TIME of the folder's item `entryId` (opened with default access): the
+// time a sync entry records for it. Nothing when the item does not open or has no such time.
+std::optional<mapi::FILETIME> ItemModTime(mapi::IMAPIFolder* folder, const std::string& entryId);
 
 }  // namespace fernlink

@@ -7,6 +7,7 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/imap/uObjectsFolderUser.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/store/uUtilsHex.h"
 #include "fernlink/store/uUtilsMapiProps.h"
 #include "fernlink/store/uUtilsPaths.h"
@@ -15,18 +16,19 @@
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
+#include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncHook.h"
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncStoreMessageSink.h"
-#include "fernlink/sync/uSyncTexts.h"
 #include "fernlink/sync/uSyncTransfer.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/late_bound.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 
@@ -52,19 +54,11 @@ EntryList ToEntryList(const std::vector<std::string>& ids) {
     return list;
 }
 
-std::optional<std::string> BinaryProp(IMAPIProp* object, PropTag tag) {
-    PropValue value;
-    if (HrGetOneProp(object, tag, value) != S_OK || !value.As<Binary>()) return std::nullopt;
-    return ToBytes(*value.As<Binary>());
-}
-
 com::Ptr<IMAPIFolder> OpenWastebasket(IMsgStore* store) {
-    const auto id = BinaryProp(store, PR_IPM_WASTEBASKET_ENTRYID);
-    if (!id) return {};
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (Failed(store->OpenEntry(ToBinary(*id), nullptr, MAPI_BEST_ACCESS, type, object))) return {};
-    return object.As<IMAPIFolder>();
+    com::Ptr<IMAPIFolder> folder;
+    const auto id = hierarchy::ReadBytes(store, PR_IPM_WASTEBASKET_ENTRYID);
+    if (!id || hierarchy::OpenFolder(store, *id, folder) != S_OK) return {};
+    return folder;
 }
 
 // The automation side of a calendar folder: deleting through the object model (which moves the
@@ -78,7 +72,7 @@ public:
         }
         if (!app) return false;
         nameSpace_ = com::CallMethod(app.get(), "GetNamespace", {com::Variant("MAPI")}).Object();
-        storeHex_ = BinToHex(BinaryProp(folder, PR_STORE_ENTRYID).value_or(""));
+        storeHex_ = BinToHex(hierarchy::ReadBytes(folder, PR_STORE_ENTRYID).value_or(""));
         return true;
     }
 
@@ -182,8 +176,9 @@ void Status(TProgress* progress, const std::string& text, float fraction) {
     if (progress) progress->SetStatus(text, fraction);
 }
 
-std::string Counted(const char* text, std::size_t i, std::size_t n) {
-    return std::string(text) + " " + std::to_string(i + 1) + " / " + std::to_string(n);
+std::string Counted(int textId, std::size_t i, std::size_t n) {
+    return std::string(LoadResString(textId)) + " " + std::to_string(i + 1) + " / " +
+           std::to_string(n);
 }
 
 struct TFolderRun {
@@ -219,8 +214,7 @@ struct TFolderRun {
             return;
         }
 
-        TProgressMessageSink sink(progress);
-        auto message = GetSyncLogMessage(folder, sink.Get());
+        auto message = GetSyncLogMessage(folder, progress);
         if (!message) return;
         com::Ptr<IMAPITable> contents;
         if (Failed(folder->GetContentsTable(0, contents)) || !contents) return;
@@ -251,7 +245,7 @@ struct TFolderRun {
         LogMessage(std::to_string(local.size()) + " messages in Outlook folder");
 
         IMAPMailboxes()->ClearError();
-        Status(progress, kTextLoadingRemoteIds, 0);
+        Status(progress, std::string(LoadResString(IDS_LOADING_REMOTE_IDS)), 0);
         const std::uint32_t count = mailbox.FetchFlags();
         if (IMAPMailboxes()->HasError()) {
             AppendLibraryErrors();
@@ -340,7 +334,7 @@ struct TFolderRun {
         const std::size_t n = remote.size();
         LogMessage(std::to_string(n) + " messages to download");
         for (std::size_t i = 0; i < n; ++i) {
-            Status(progress, Counted(kTextDownloading, i, n),
+            Status(progress, Counted(IDS_DOWNLOADING, i, n),
                    static_cast<float>(i) / static_cast<float>(n));
             TRemoteEntry entry = remote[i];
             // A task that arrives is new to its owner: it stays unread.
@@ -358,22 +352,17 @@ struct TFolderRun {
             } catch (...) {
                 LogMessage("Exception caught downloading message from server");
             }
-            if (Cancelled(progress)) break;
+            if (Cancelled(progress)) {
+                (void)win::MessageBeep(win::MB_OK);
+                break;
+            }
         }
     }
 
     void RefreshBusyStatus(TSyncEntry& entry, const TCalendarModel& calendar) {
         try {
             calendar.RefreshBusyStatus(entry.EntryID);
-            ULONG type = 0;
-            com::Ptr<com::IUnknown> object;
-            if (Failed(folder->OpenEntry(ToBinary(entry.EntryID), nullptr, 0, type, object)))
-                return;
-            auto item = object.As<IMAPIProp>();
-            PropValue time;
-            if (item && HrGetOneProp(item.get(), PR_LAST_MODIFICATION_TIME, time) == S_OK) {
-                entry.ModTime = *time.As<FILETIME>();
-            }
+            if (const auto time = ItemModTime(folder, entry.EntryID)) entry.ModTime = *time;
         } catch (...) {
             // The item stays as downloaded; its busy blocks show at the next change.
         }
@@ -385,7 +374,7 @@ struct TFolderRun {
             if (!local.empty()) {
                 if (!notices.AddDenied) {
                     notices.AddDenied = true;
-                    errors.emplace_back(kTextNoAddPermission);
+                    errors.emplace_back(LoadResString(IDS_NO_ADD_PERMISSION));
                 }
                 std::vector<std::string> ids;
                 for (const auto& entry : local)
@@ -397,7 +386,7 @@ struct TFolderRun {
         const std::size_t n = local.size();
         LogMessage(std::to_string(n) + " messages to upload");
         for (std::size_t i = 0; i < n; ++i) {
-            Status(progress, Counted(kTextUploading, i, n),
+            Status(progress, Counted(IDS_UPLOADING, i, n),
                    static_cast<float>(i) / static_cast<float>(n));
             try {
                 auto synced = UploadMessage(folder, mailbox, local[i], progress,
@@ -410,7 +399,10 @@ struct TFolderRun {
             } catch (...) {
                 LogMessage("Exception caught uploading message to server");
             }
-            if (Cancelled(progress)) break;
+            if (Cancelled(progress)) {
+                (void)win::MessageBeep(win::MB_OK);
+                break;
+            }
         }
     }
 };

@@ -2,11 +2,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPMailbox.h"
@@ -16,13 +14,13 @@
 #include "fernlink/store/uUtilsDateTime.h"
 #include "fernlink/store/uUtilsPaths.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
+#include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncFolderLog.h"
 #include "fernlink/sync/uSyncHierarchy.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncMessages.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncStoreMessageSink.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/win/filetime.h"
@@ -39,12 +37,6 @@ void SetStatus(TProgress* progress, const std::string& text) {
 
 bool Cancelled(TProgress* progress) {
     return progress != nullptr && progress->IsCancelled();
-}
-
-void DeleteRecoveryLog() {
-    const std::filesystem::path path = RecoveryLogPath();
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove(path, ignored);
 }
 
 // Whether the folder's last synchronisation is at most a second from now: requests queued in the
@@ -118,20 +110,20 @@ std::unique_ptr<TIMAPMailbox> OpenAccountConnection(IMsgStore* store, TProgress*
 }
 
 void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& connection,
-                         std::vector<std::string>& errors, TSyncMessageSink* sink) {
+                         std::vector<std::string>& errors, TProgress* progress) {
     TFolderEntries folderLog;
     TFolderEntries localList;
-    ReadFolderSyncLog(store, folderLog, sink);
+    ReadFolderSyncLog(store, folderLog, progress);
     LogMessage("Synchronizing folder list...");
     // Saved after each step, so that an interruption loses at most one step's record.
     BuildLocalFolderList(store, folder, connection, errors, folderLog, localList);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     ReconcileDeletedFolders(store, connection, localList, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     CreateRemoteFolders(store, localList, connection, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
     CreateLocalFolders(store, localList, connection, folderLog);
-    (void)WriteFolderSyncLog(store, folderLog, sink);
+    (void)WriteFolderSyncLog(store, folderLog, progress);
 
     for (const TFolderEntry& entry : localList) {
         com::Ptr<IMAPIFolder> local;
@@ -146,7 +138,7 @@ void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& co
 void SyncStore(IMsgStore* store, IMAPIFolder* folder, TProgress* progress,
                std::int32_t& connectionStatus, std::vector<std::string>& errors) {
     if (UpdateInstalling()) return;
-    DeleteRecoveryLog();
+    DeleteRecoveryLog(RecoveryLogPath());
 
     if (!SyncedJustNow(folder) && IsGroupWareStore(store)) {
         bool installing = false;
@@ -154,8 +146,7 @@ void SyncStore(IMsgStore* store, IMAPIFolder* folder, TProgress* progress,
             OpenAccountConnection(store, progress, connectionStatus, errors, installing);
         if (installing) return;
         if (connection && !Cancelled(progress)) {
-            TProgressMessageSink sink(progress);
-            ReconcileFolderList(store, folder, *connection, errors, sink.Get());
+            ReconcileFolderList(store, folder, *connection, errors, progress);
             connection->Disconnect();
             if (!IsMailFolder(folder)) {
                 const std::string remoteName =

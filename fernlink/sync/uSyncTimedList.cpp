@@ -11,7 +11,7 @@ namespace fernlink {
 
 using namespace mapi;
 
-TTimedSyncRecords ReadTimedSyncList(IMsgStore* store, TSyncMessageSink* progress) {
+TTimedSyncRecords ReadTimedSyncList(IMsgStore* store, TProgress* progress) {
     TTimedSyncRecords list;
     try {
         auto message = GetTimedSyncMessage(store, progress);
@@ -33,8 +33,7 @@ TTimedSyncRecords ReadTimedSyncList(IMsgStore* store, TSyncMessageSink* progress
     return list;
 }
 
-bool WriteTimedSyncList(IMsgStore* store, const TTimedSyncRecords& list,
-                        TSyncMessageSink* progress) {
+bool WriteTimedSyncList(IMsgStore* store, const TTimedSyncRecords& list, TProgress* progress) {
     auto message = GetTimedSyncMessage(store, progress);
     if (!message) return false;
     if (list.empty()) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fernlink/sync/uSyncMessageSink.h"
+#include "fernlink/imap/uObjectsProgress.h"
 #include "platform/mapi/imsg_store.h"
 
 namespace fernlink {
@@ -22,11 +22,11 @@ using TTimedSyncRecords = std::vector<TTimedSyncRecord>;
 
 // The store's timed synchronisations (PR_TIMED_SYNC_ENTRYIDS with PR_TIMED_SYNC_MINUTES of the
 // TimedFolderSync message), in stored order; empty unless both are present with equal counts.
-TTimedSyncRecords ReadTimedSyncList(mapi::IMsgStore* store, TSyncMessageSink* progress);
+TTimedSyncRecords ReadTimedSyncList(mapi::IMsgStore* store, TProgress* progress);
 
 // Stores `list` in order (an empty list deletes both properties) and saves the message kept open
 // for writing. When a property cannot be set nothing is saved. False on any failure.
 [[nodiscard]] bool WriteTimedSyncList(mapi::IMsgStore* store, const TTimedSyncRecords& list,
-                                      TSyncMessageSink* progress);
+                                      TProgress* progress);
 
 }  // namespace fernlink

@@ -7,8 +7,8 @@
 #include "fernlink/convert/uImport.h"
 #include "fernlink/convert/uImportNamedProps.h"
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -41,12 +41,14 @@ std::vector<std::string> HeaderLinesOf(std::string_view text) {
 
 void ShowDownloadError(TProgress* progress, const std::string& reason,
                        const std::vector<std::string>& headers) {
-    std::string text =
-        std::string(kTextImportError) + "\r\n" + reason + "\r\n\r\n" + kTextRemoteHeaders + "\r\n";
+    std::string text = std::string(LoadResString(IDS_IMPORT_ERROR)) + "\r\n" + reason + "\r\n\r\n" +
+                       std::string(LoadResString(IDS_REMOTE_HEADERS)) + "\r\n";
     for (const auto& line : headers)
         text += line + "\r\n";
     LogMessage("Download error: " + reason);
-    if (progress) progress->ShowMessageBox(text, kTextDownloadErrorCaption, kMbIconExclamation);
+    if (progress)
+        progress->ShowMessageBox(text, std::string(LoadResString(IDS_DOWNLOAD_ERROR)),
+                                 kMbIconExclamation);
 }
 
 std::optional<std::int32_t> LongOf(const PropValues& values, PropTag tag) {
@@ -65,7 +67,7 @@ TDateTime ToDateTime(const mime::LocalDateTime& date) {
 void ReportUploadError(std::vector<std::string>& errors, bool& shown) {
     if (shown) return;
     shown = true;
-    errors.emplace_back(kTextUploadError);
+    errors.emplace_back(LoadResString(IDS_UPLOAD_ERROR));
 }
 
 // Makes a private item public, for users who may not keep private items on the server.

@@ -33,7 +33,7 @@ TSyncFlags GetFolderSyncFlags(mapi::IMAPIFolder* folder, mapi::IMsgStore* store)
     return DecodeSyncWhen(stored);
 }
 
-bool SetFolderSyncFlags(mapi::IMAPIFolder* folder, TSyncFlags flags, TSyncMessageSink* progress) {
+bool SetFolderSyncFlags(mapi::IMAPIFolder* folder, TSyncFlags flags, TProgress* progress) {
     auto message = GetFolderOptionsMessage(folder, progress);
     if (!message) return false;
     mapi::PropProblems problems;

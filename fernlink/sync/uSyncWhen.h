@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "fernlink/sync/uSyncMessageSink.h"
+#include "fernlink/imap/uObjectsProgress.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/imsg_store.h"
@@ -23,6 +23,6 @@ TSyncFlags GetFolderSyncFlags(mapi::IMAPIFolder* folder, mapi::IMsgStore* store)
 // Stores `flags` as the folder's PR_SYNC_WHEN on its FolderOptions message and saves the message
 // kept open for writing. False for a mail folder or when the message cannot be had or written.
 [[nodiscard]] bool SetFolderSyncFlags(mapi::IMAPIFolder* folder, TSyncFlags flags,
-                                      TSyncMessageSink* progress = nullptr);
+                                      TProgress* progress = nullptr);
 
 }  // namespace fernlink

@@ -2,12 +2,12 @@
 #include <functional>
 
 #include "fernlink/convert/uImport.h"
-#include "platform/com/object.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/named_prop.h"
 #include "platform/mapi/tags.h"
 #include "platform/mime/text_util.h"
 #include "tests/fernlink/convert/convert_test_env.h"
+#include "tests/support/faulty_message.h"
 
 namespace fernlink::test {
 namespace {
@@ -184,65 +184,6 @@ TEST_F(ConvertTest, BodyAndTnefPartsFollowTheFixedLayout) {
     }
 }
 
-// A message of the store whose reads can be made to fail.
-class FaultyItem : public com::Object<IMessage> {
-public:
-    enum class Fault { Props, AllProps };
-    FaultyItem(com::Ptr<IMessage> inner, Fault fault) : inner_(std::move(inner)), fault_(fault) {}
-
-    HRESULT SaveChanges(ULONG flags) override { return inner_->SaveChanges(flags); }
-    HRESULT GetProps(const PropTagArray* tags, ULONG flags, PropValues& values) override {
-        if (fault_ == Fault::Props || !tags) return MAPI_E_CALL_FAILED;
-        return inner_->GetProps(tags, flags, values);
-    }
-    HRESULT GetPropList(ULONG flags, PropTagArray& tags) override {
-        if (fault_ == Fault::AllProps) return MAPI_E_CALL_FAILED;
-        return inner_->GetPropList(flags, tags);
-    }
-    HRESULT OpenProperty(PropTag tag, const com::IID& iid, ULONG options, ULONG flags,
-                         com::Ptr<com::IUnknown>& object) override {
-        return inner_->OpenProperty(tag, iid, options, flags, object);
-    }
-    HRESULT SetProps(const PropValues& values, PropProblems* problems) override {
-        return inner_->SetProps(values, problems);
-    }
-    HRESULT DeleteProps(const PropTagArray& tags, PropProblems* problems) override {
-        return inner_->DeleteProps(tags, problems);
-    }
-    HRESULT GetNamesFromIDs(PropTagArray& tags, const com::GUID* set, ULONG flags,
-                            std::vector<std::optional<MAPINAMEID>>& names) override {
-        return inner_->GetNamesFromIDs(tags, set, flags, names);
-    }
-    HRESULT GetIDsFromNames(const std::vector<MAPINAMEID>& names, ULONG flags,
-                            PropTagArray& tags) override {
-        return inner_->GetIDsFromNames(names, flags, tags);
-    }
-    HRESULT GetAttachmentTable(ULONG flags, com::Ptr<IMAPITable>& table) override {
-        return inner_->GetAttachmentTable(flags, table);
-    }
-    HRESULT OpenAttach(ULONG num, const com::IID* iid, ULONG flags,
-                       com::Ptr<IAttach>& attach) override {
-        return inner_->OpenAttach(num, iid, flags, attach);
-    }
-    HRESULT CreateAttach(const com::IID* iid, ULONG flags, ULONG& num,
-                         com::Ptr<IAttach>& attach) override {
-        return inner_->CreateAttach(iid, flags, num, attach);
-    }
-    HRESULT DeleteAttach(ULONG num, ULONG flags) override {
-        return inner_->DeleteAttach(num, flags);
-    }
-    HRESULT GetRecipientTable(ULONG flags, com::Ptr<IMAPITable>& table) override {
-        return inner_->GetRecipientTable(flags, table);
-    }
-    HRESULT ModifyRecipients(ULONG flags, const RowSet& rows) override {
-        return inner_->ModifyRecipients(flags, rows);
-    }
-
-private:
-    com::Ptr<IMessage> inner_;
-    Fault fault_;
-};
-
 TEST_F(ConvertTest, AnItemThatCannotBeReadOrEncodedGivesAFailureAndNoMessage) {
     ScratchStore& store = NewStore("items");
     com::Ptr<IMessage> item = store.NewMessage();
@@ -250,9 +191,21 @@ TEST_F(ConvertTest, AnItemThatCannotBeReadOrEncodedGivesAFailureAndNoMessage) {
     Set(item.get(), {String8Prop(PR_BODY, "text")});
     ASSERT_EQ(item->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
 
-    for (const auto fault : {FaultyItem::Fault::Props, FaultyItem::Fault::AllProps}) {
-        SCOPED_TRACE(static_cast<int>(fault));
-        auto faulty = com::MakeObject<FaultyItem>(item, fault);
+    using fl::test::MapiCall;
+    struct Case {
+        const char* name;
+        std::vector<MapiCall> failing;
+    };
+    const Case cases[] = {
+        {"no property reads", {MapiCall::GetProps, MapiCall::GetAllProps}},
+        {"no property list", {MapiCall::GetPropList, MapiCall::GetAllProps}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto faults = std::make_shared<fl::test::MapiFaults>();
+        for (const MapiCall call : c.failing)
+            faults->Fail(call);
+        auto faulty = fl::test::WrapWithFaults(item, faults);
         mime::TIdMessage msg;
         TMsgImport convert;
         const TImportStatus status = convert.ItemToMessage(faulty.get(), msg);

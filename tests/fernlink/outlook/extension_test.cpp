@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "fernlink/outlook/uExtension.h"
+#include "fernlink/store/uPSTStoresMapped.h"
+#include "fernlink/store/uUtilsStoreAccount.h"
+#include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "platform/com/object.h"
+#include "platform/mapi/flags.h"
 #include "platform/mapi/imapi_table.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -23,6 +27,11 @@ public:
     ExtensionRef(const ExtensionRef&) = delete;
     ExtensionRef& operator=(const ExtensionRef&) = delete;
     outlook::IExchExt* get() const { return ext_; }
+    // Gives the reference back now, as the host does when it lets the extension go.
+    void reset() {
+        if (ext_ != nullptr) ext_->Release();
+        ext_ = nullptr;
+    }
 
 private:
     outlook::IExchExt* ext_;
@@ -244,6 +253,59 @@ TEST_F(ExtensionStateTest, SessionAndTaskContextsFillTheSharedFields) {
     site->session = com::Ptr<mapi::IMAPISession>(session_);
     EXPECT_EQ(ext_->Install(callback.get(), outlook::EECONTEXT_SESSION, 0), com::S_OK);
     EXPECT_EQ(ext_->Session, host_.Session());
+}
+
+// Store mapping and the engine reach the object model through the Application the task context
+// took, and only while the extension holds it.
+TEST_F(ExtensionStateTest, TheTaskContextLendsItsApplicationUntilTheExtensionGoes) {
+    ASSERT_TRUE(host_.AddStore("Second").ok());
+    std::vector<outlook::StoreInfo> stores;
+    ASSERT_TRUE(host_.ListStores(stores).ok());
+    auto idOf = [&](std::string_view name) {
+        for (const auto& store : stores) {
+            if (store.name == name) return std::string(store.entryId.begin(), store.entryId.end());
+        }
+        return std::string();
+    };
+    const std::string first = idOf("Mailbox");
+    const std::string second = idOf("Second");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    auto shortcuts = [&] {
+        return host_.App()->OutlookBar()->GroupShortcuts("Outlook Shortcuts")->Items().size();
+    };
+    const std::size_t before = shortcuts();
+    auto* app = static_cast<com::IDispatch*>(host_.App().get());
+
+    // Before the task context nothing is lent: mapping only sets the flag.
+    EXPECT_FALSE(OutlookApplication());
+    ASSERT_EQ(SetStoreMapped(host_.Session().get(), first, true, "imap.example.org"), com::S_OK);
+    EXPECT_EQ(shortcuts(), before);
+    ASSERT_EQ(SetStoreMapped(host_.Session().get(), first, false, ""), com::S_OK);
+
+    auto site = std::make_shared<outlook::CallbackSite>();
+    site->application = com::Ptr<com::IUnknown>(app);
+    auto callback = outlook::MakeExtensionCallback(site);
+    ASSERT_EQ(ext_->Install(callback.get(), outlook::EECONTEXT_TASK, 0), com::S_OK);
+    EXPECT_EQ(OutlookApplication().get(), app);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(SetStoreMapped(host_.Session().get(), first, true, "imap.example.org"),
+                  com::S_OK);
+    }
+    EXPECT_EQ(shortcuts(), before + 1);  // once, however often the store is mapped
+
+    callback.reset();
+    site.reset();
+    ref_.reset();
+    ASSERT_EQ(ExchangeExtension(), nullptr);
+    EXPECT_FALSE(OutlookApplication());
+    ASSERT_EQ(SetStoreMapped(host_.Session().get(), second, true, "other"), com::S_OK);
+    EXPECT_EQ(shortcuts(), before + 1);
+    com::Ptr<mapi::IMsgStore> store;
+    ASSERT_EQ(host_.Session()->OpenMsgStore(0, mapi::Binary(second.begin(), second.end()), nullptr,
+                                            mapi::MAPI_BEST_ACCESS, store),
+              com::S_OK);
+    EXPECT_TRUE(IsGroupWareStore(store.get()));
 }
 
 }  // namespace

@@ -13,6 +13,42 @@ TEST(ResourceStrings, TextsByIdentifierAndByName) {
     EXPECT_EQ(LoadResString("IDS_ALL_DOMAIN_USERS"), "All domain users");
 }
 
+// The texts the engine shows, byte for byte, by identifier and by name alike: an identifier used
+// twice or a name that points elsewhere shows up here.
+TEST(ResourceStrings, EngineTextsAgreeByIdentifierAndByName) {
+    struct Case {
+        int id;
+        const char* name;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {IDS_CONNECTING_TO, "IDS_CONNECTING_TO", "Connecting to"},
+        {IDS_FAILED_TO_CONNECT, "IDS_FAILED_TO_CONNECT", "Failed to connect to"},
+        {IDS_LOADING_REMOTE_IDS, "IDS_LOADING_REMOTE_IDS", "Loading remote message identifiers..."},
+        {IDS_DOWNLOADING, "IDS_DOWNLOADING", "Downloading remote messages..."},
+        {IDS_UPLOADING, "IDS_UPLOADING", "Uploading local messages..."},
+        {IDS_NO_DELETE_PERMISSION, "IDS_NO_DELETE_PERMISSION",
+         "You do not have permission to delete items."},
+        {IDS_NO_CHANGE_PERMISSION, "IDS_NO_CHANGE_PERMISSION",
+         "You do not have permission to change items.  Your changes have been moved to Deleted "
+         "Items."},
+        {IDS_NO_ADD_PERMISSION, "IDS_NO_ADD_PERMISSION",
+         "You do not have permission to add items.  Your additions have been moved to Deleted "
+         "Items."},
+        {IDS_UPLOAD_ERROR, "IDS_UPLOAD_ERROR", "There was an error uploading messages."},
+        {IDS_IMPORT_ERROR, "IDS_IMPORT_ERROR", "There was an error importing a remote message:"},
+        {IDS_REMOTE_HEADERS, "IDS_REMOTE_HEADERS", "Remote message headers:"},
+        {IDS_DOWNLOAD_ERROR, "IDS_DOWNLOAD_ERROR", "Download error"},
+        {IDS_RENAME_FOLDER_FAILED, "IDS_RENAME_FOLDER_FAILED", "Could not rename folder from"},
+        {IDS_RENAME_FOLDER_TO, "IDS_RENAME_FOLDER_TO", "to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadResString(c.id), c.text);
+        EXPECT_EQ(LoadResString(c.name), c.text);
+    }
+}
+
 TEST(ResourceStrings, UnknownEntriesAreEmpty) {
     EXPECT_EQ(LoadResString(0), "");
     EXPECT_EQ(LoadResString(-1), "");

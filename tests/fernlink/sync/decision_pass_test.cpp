@@ -8,12 +8,16 @@
 
 #include "fernlink/sync/uSyncDecision.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 
 namespace fernlink {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+constexpr const char* kNoChangePermission =
+    "You do not have permission to change items.  Your changes have been moved to Deleted Items.";
 
 class RecordingActions : public TDecisionActions {
 public:
@@ -141,7 +145,7 @@ const Row kRows[] = {
      {},
      {},
      {},
-     {kTextNoDeletePermission}},
+     {"You do not have permission to delete items."}},
     {"deleted on the server, unchanged in Outlook",
      kPlain,
      true,
@@ -246,7 +250,7 @@ const Row kRows[] = {
      {},
      {"A"},
      {},
-     {kTextNoChangePermission}},
+     {kNoChangePermission}},
     {"changed without delete right",
      kPlain,
      true,
@@ -259,7 +263,7 @@ const Row kRows[] = {
      {},
      {"A"},
      {},
-     {kTextNoChangePermission}},
+     {kNoChangePermission}},
 };
 
 class DecisionRow : public ::testing::TestWithParam<Row> {};
@@ -341,7 +345,8 @@ TEST(DecisionPass, PermissionTextsComeOncePerRun) {
     Strings errors;
     TRunNotices notices;
     (void)RunDecisionPass(log, local, remote, kNone, actions, errors, notices);
-    EXPECT_EQ(errors, (Strings{kTextNoChangePermission, kTextNoDeletePermission}));
+    EXPECT_EQ(errors,
+              (Strings{kNoChangePermission, "You do not have permission to delete items."}));
     EXPECT_EQ(remote.size(), 4u);
 }
 
@@ -368,10 +373,14 @@ TEST(DecisionPass, CancellingStopsAfterTheEntryInHand) {
     actions.cancelAfter = 1;
     Strings errors;
     TRunNotices notices;
+    auto beeps = std::make_shared<win::RecordedBeeps>();
+    const auto previous = win::SetBeepProvider(beeps);
     (void)RunDecisionPass(log, local, remote, kAll, actions, errors, notices);
+    win::SetBeepProvider(previous);
     // C and B were decided (deleted in Outlook), A was not reached; the batch still goes out.
     EXPECT_EQ(actions.calls, (Strings{"flag 3,2"}));
     EXPECT_EQ(remote, (TRemoteEntries{{1, 1}}));
+    EXPECT_EQ(beeps->Beeps(), std::vector<win::UINT>{win::MB_OK});
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "platform/com/object.h"
 #include "platform/com/stream.h"
-#include "platform/mapi/iattach.h"
+#include "tests/support/faulty_message.h"
 
 namespace fernlink::test {
 namespace {
@@ -51,88 +51,15 @@ private:
     std::shared_ptr<WriteFault> fault_;
 };
 
-// Forwards the property interface of I to the real object.
-template <class I>
-class PropForwarder : public com::Object<I> {
-public:
-    PropForwarder(com::Ptr<I> inner, std::shared_ptr<WriteFault> fault)
-        : inner_(std::move(inner)), fault_(std::move(fault)) {}
-
-    HRESULT SaveChanges(ULONG flags) override { return inner_->SaveChanges(flags); }
-    HRESULT GetProps(const PropTagArray* tags, ULONG flags, PropValues& values) override {
-        return inner_->GetProps(tags, flags, values);
-    }
-    HRESULT GetPropList(ULONG flags, PropTagArray& tags) override {
-        return inner_->GetPropList(flags, tags);
-    }
-    HRESULT OpenProperty(PropTag tag, const com::IID& iid, ULONG options, ULONG flags,
-                         com::Ptr<com::IUnknown>& object) override {
-        const HRESULT hr = inner_->OpenProperty(tag, iid, options, flags, object);
-        if (hr == S_OK && iid == com::IID_IStream) {
-            object = com::MakeObject<FaultyStream>(object.As<com::IStream>(), fault_);
-        }
-        return hr;
-    }
-    HRESULT SetProps(const PropValues& values, PropProblems* problems) override {
-        return inner_->SetProps(values, problems);
-    }
-    HRESULT DeleteProps(const PropTagArray& tags, PropProblems* problems) override {
-        return inner_->DeleteProps(tags, problems);
-    }
-    HRESULT GetNamesFromIDs(PropTagArray& tags, const com::GUID* set, ULONG flags,
-                            std::vector<std::optional<MAPINAMEID>>& names) override {
-        return inner_->GetNamesFromIDs(tags, set, flags, names);
-    }
-    HRESULT GetIDsFromNames(const std::vector<MAPINAMEID>& names, ULONG flags,
-                            PropTagArray& tags) override {
-        return inner_->GetIDsFromNames(names, flags, tags);
-    }
-
-protected:
-    com::Ptr<I> inner_;
-    std::shared_ptr<WriteFault> fault_;
-};
-
-class FaultyAttach final : public PropForwarder<IAttach> {
-public:
-    using PropForwarder::PropForwarder;
-};
-
-class FaultyMessage final : public PropForwarder<IMessage> {
-public:
-    using PropForwarder::PropForwarder;
-
-    HRESULT GetAttachmentTable(ULONG flags, com::Ptr<IMAPITable>& table) override {
-        return inner_->GetAttachmentTable(flags, table);
-    }
-    HRESULT OpenAttach(ULONG number, const com::IID* iid, ULONG flags,
-                       com::Ptr<IAttach>& attach) override {
-        const HRESULT hr = inner_->OpenAttach(number, iid, flags, attach);
-        if (hr == S_OK) attach = com::MakeObject<FaultyAttach>(attach, fault_);
-        return hr;
-    }
-    HRESULT CreateAttach(const com::IID* iid, ULONG flags, ULONG& number,
-                         com::Ptr<IAttach>& attach) override {
-        const HRESULT hr = inner_->CreateAttach(iid, flags, number, attach);
-        if (hr == S_OK) attach = com::MakeObject<FaultyAttach>(attach, fault_);
-        return hr;
-    }
-    HRESULT DeleteAttach(ULONG number, ULONG flags) override {
-        return inner_->DeleteAttach(number, flags);
-    }
-    HRESULT GetRecipientTable(ULONG flags, com::Ptr<IMAPITable>& table) override {
-        return inner_->GetRecipientTable(flags, table);
-    }
-    HRESULT ModifyRecipients(ULONG flags, const RowSet& rows) override {
-        return inner_->ModifyRecipients(flags, rows);
-    }
-};
-
 }  // namespace
 
 com::Ptr<IMessage> WrapWithWriteFault(com::Ptr<IMessage> message,
                                       std::shared_ptr<WriteFault> fault) {
-    return com::MakeObject<FaultyMessage>(std::move(message), std::move(fault));
+    auto faults = std::make_shared<fl::test::MapiFaults>();
+    faults->wrapStream = [fault = std::move(fault)](com::Ptr<com::IStream> stream) {
+        return com::Ptr<com::IStream>(com::MakeObject<FaultyStream>(std::move(stream), fault));
+    };
+    return fl::test::WrapWithFaults(std::move(message), std::move(faults));
 }
 
 }  // namespace fernlink::test

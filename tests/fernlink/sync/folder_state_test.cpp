@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fernlink/imap/uObjectsSilentProgress.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncFolderLog.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
@@ -53,7 +54,7 @@ TEST_F(SyncStateTest, FolderKindsFollowTheContainerClass) {
     }
 }
 
-class RecordingSink : public TSyncMessageSink {
+class RecordingSink : public TSilentProgress {
 public:
     HRESULT CreateMessage(IMAPIFolder* folder, ULONG flags, com::Ptr<IMessage>& message) override {
         ++calls;

@@ -12,17 +12,23 @@
 #include "fernlink/store/uUtilsPaths.h"
 #include "fernlink/sync/uSyncMessages.h"
 #include "fernlink/sync/uSyncStateTags.h"
-#include "fernlink/sync/uSyncTexts.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "platform/win/known_folders.h"
+#include "platform/win/message_beep.h"
+#include "platform/win/message_box.h"
 #include "tests/fernlink/sync/folder_sync_fixture.h"
 
 namespace fernlink::test {
 namespace {
 
 using namespace mapi;
+
+constexpr const char* kNoChangePermission =
+    "You do not have permission to change items.  Your changes have been moved to Deleted Items.";
+constexpr const char* kNoAddPermission =
+    "You do not have permission to add items.  Your additions have been moved to Deleted Items.";
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
@@ -41,7 +47,8 @@ class RecoveryWatch : public TSilentProgress {
 public:
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text.starts_with(kTextUploading)) seen.push_back(FileText(RecoveryLogPath()));
+        if (text.starts_with("Uploading local messages..."))
+            seen.push_back(FileText(RecoveryLogPath()));
     }
     Strings seen;
 };
@@ -126,7 +133,7 @@ TEST_F(FolderSync, DeletionsInOutlookReachTheServerOnlyWithTheDeleteRight) {
     // Without the delete right the items come back, and the text comes once.
     ASSERT_TRUE(host_->DeleteItem("Bob/Contacts", "Ann").ok());
     ASSERT_TRUE(host_->DeleteItem("Bob/Contacts", "Ben").ok());
-    EXPECT_EQ(SyncBob("Contacts"), Strings{kTextNoDeletePermission});
+    EXPECT_EQ(SyncBob("Contacts"), Strings{"You do not have permission to delete items."});
     EXPECT_EQ(Subjects("Bob/Contacts"), (Strings{"Ann", "Ben", "Cid"}));
     EXPECT_EQ(ServerUIDs("Contacts").size(), 3u);
 
@@ -163,7 +170,7 @@ TEST_F(FolderSync, WithoutTheInsertRightChangesAndAdditionsMoveToDeletedItems) {
     CreateItem("Bob/Contacts", "contact", {{"subject", "New1"}});
     CreateItem("Bob/Contacts", "contact", {{"subject", "New2"}});
 
-    EXPECT_EQ(SyncBob("Contacts"), (Strings{kTextNoChangePermission, kTextNoAddPermission}));
+    EXPECT_EQ(SyncBob("Contacts"), (Strings{kNoChangePermission, kNoAddPermission}));
     EXPECT_EQ(Subjects("Bob/Contacts"), Strings{"Ann"});  // the server version came back
     EXPECT_EQ(Subjects("Bob/Deleted Items"), (Strings{"Ann", "New1", "New2"}));
     EXPECT_EQ(ServerUIDs("Contacts").size(), 1u);
@@ -251,12 +258,13 @@ TEST_F(FolderSync, AMessageThatCannotBeImportedIsTriedAgainNextRun) {
     CreateItem("Alice/Contacts", "contact", {{"subject", "Ann"}});
 
     TSilentProgress progress;
-    EXPECT_EQ(SyncAlice("Contacts", &progress), Strings{kTextUploadError});
+    EXPECT_EQ(SyncAlice("Contacts", &progress), Strings{"There was an error uploading messages."});
     ASSERT_EQ(progress.ShownBoxes().size(), 1u);
     const auto box = progress.ShownBoxes()[0];
-    EXPECT_EQ(box.Caption, kTextDownloadErrorCaption);
+    EXPECT_EQ(box.Caption, "Download error");
     EXPECT_EQ(box.Style, 0x30);
-    EXPECT_EQ(box.Text.rfind(std::string(kTextImportError) + "\r\n", 0), 0u);
+    EXPECT_EQ(box.Text.rfind(std::string("There was an error importing a remote message:\r\n"), 0),
+              0u);
     EXPECT_NE(box.Text.find("\r\n\r\nRemote message headers:\r\nSubject: plain\r\n"),
               std::string::npos);
     EXPECT_TRUE(LogOf("Alice/Contacts").empty());
@@ -284,26 +292,56 @@ TEST_F(FolderSync, ServerDeletionsGoOutInBatchesOfFifty) {
     EXPECT_EQ(Occurrences(Log(), "Deleting messages from server: UIDs "), 3u);
 }
 
-// Cancels the run when the second download starts.
-class CancelAtSecondDownload : public TSilentProgress {
+// Cancels the run when the status line reaches `at`.
+class CancelAtStatus : public TSilentProgress {
 public:
+    explicit CancelAtStatus(std::string at) : at_(std::move(at)) {}
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text == std::string(kTextDownloading) + " 2 / 3") SetCancelled(true);
+        if (text == at_) SetCancelled(true);
     }
+
+private:
+    std::string at_;
 };
 
-TEST_F(FolderSync, CancellingDuringDownloadsLeavesTheLogConsistent) {
-    for (const char* subject : {"a", "b", "c"}) {
-        AppendRaw("Contacts", std::string("Subject: ") + subject + "\r\n\r\nx\r\n");
+TEST_F(FolderSync, CancellingBeepsAndLeavesTheLogConsistent) {
+    struct Case {
+        const char* name;
+        const char* cancelAt;
+        bool upload;
+    };
+    const Case cases[] = {
+        {"downloads", "Downloading remote messages... 2 / 3", false},
+        {"uploads", "Uploading local messages... 2 / 3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.upload ? "Tasks" : "Contacts";
+        for (const char* subject : {"a", "b", "c"}) {
+            if (c.upload) {
+                CreateItem("Alice/" + folder, "task", {{"subject", subject}});
+            } else {
+                AppendRaw(folder, std::string("Subject: ") + subject + "\r\n\r\nx\r\n");
+            }
+        }
+        auto beeps = std::make_shared<win::RecordedBeeps>();
+        const auto previous = win::SetBeepProvider(beeps);
+        CancelAtStatus cancel(c.cancelAt);
+        EXPECT_EQ(SyncAlice(folder, &cancel), Strings{});
+        EXPECT_EQ(beeps->Beeps(), std::vector<win::UINT>{win::MB_OK});
+        // The item in hand is finished, the rest waits for the next run.
+        EXPECT_EQ(LogOf("Alice/" + folder).size(), 2u);
+        EXPECT_EQ(ServerUIDs(folder).size(), c.upload ? 2u : 3u);
+        EXPECT_EQ(Subjects("Alice/" + folder).size(), c.upload ? 3u : 2u);
+
+        EXPECT_EQ(SyncAlice(folder), Strings{});
+        win::SetBeepProvider(previous);
+        EXPECT_EQ(beeps->Beeps().size(), 1u);  // a run that is not cancelled is silent
+        EXPECT_EQ(Subjects("Alice/" + folder), (Strings{"a", "b", "c"}));
+        EXPECT_EQ(LogOf("Alice/" + folder).size(), 3u);
+        EXPECT_EQ(ServerUIDs(folder).size(), 3u);
     }
-    CancelAtSecondDownload cancel;
-    EXPECT_EQ(SyncAlice("Contacts", &cancel), Strings{});
-    EXPECT_EQ(Subjects("Alice/Contacts").size(), 2u);  // the message in hand is finished
-    EXPECT_EQ(LogOf("Alice/Contacts").size(), 2u);
-    EXPECT_EQ(SyncAlice("Contacts"), Strings{});
-    EXPECT_EQ(Subjects("Alice/Contacts"), (Strings{"a", "b", "c"}));
-    EXPECT_EQ(LogOf("Alice/Contacts").size(), 3u);
 }
 
 TEST_F(FolderSync, TheIPMSubtreeIsLeftAlone) {
