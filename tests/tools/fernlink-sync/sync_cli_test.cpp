@@ -128,6 +128,43 @@ TEST_F(FernlinkSync, ItemsOfEveryClassTravelBetweenTwoDesktops) {
     }
 }
 
+TEST_F(FernlinkSync, PermissionsAreSetByTheOwnerOnly) {
+    SetUpMailbox("alice", true);
+    SetUpMailbox("bob", true);
+    CreateItem("alice", "Contacts", "contact", {{"subject", "Ann Smith"}});
+    ASSERT_EQ(Sync("alice").Status, 0);
+
+    auto permissions = [&](const std::string& user, const std::string& folder,
+                           std::vector<std::string> more) {
+        std::vector<std::string> args = {"permissions",        "--root",
+                                         Root(user).string(),  "--folder",
+                                         PathOf(user, folder), "--password-stdin"};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args, std::string(PasswordOf(user)) + "\n");
+    };
+    // Adding and deleting bring keep-seen and write along.
+    const SyncResult granted =
+        permissions("alice", "Contacts", {"--user", "bob", "--rights", "lrid"});
+    ASSERT_EQ(granted.Status, 0) << granted.Errors;
+    EXPECT_NE(granted.Output.find("bob\tlrswid\n"), std::string::npos) << granted.Output;
+    EXPECT_NE(granted.Output.find("(your rights: lrswipcda)"), std::string::npos);
+
+    ASSERT_EQ(Sync("bob").Status, 0);
+    EXPECT_EQ(Subjects("bob", SharedFolder("Contacts")), Strings{"Ann Smith"});
+
+    // Bob may see the list but not change it; the server's refusal fails the run.
+    const SyncResult refused =
+        permissions("bob", SharedFolder("Contacts"), {"--user", "anyone", "--rights", "lr"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Errors.find("cannot change the rights of anyone"), std::string::npos)
+        << refused.Errors;
+
+    // Removing the entry takes the folder away from Bob.
+    ASSERT_EQ(permissions("alice", "Contacts", {"--user", "bob", "--rights", "none"}).Status, 0);
+    const SyncResult listed = permissions("alice", "Contacts", {});
+    EXPECT_EQ(listed.Output.find("bob\t"), std::string::npos) << listed.Output;
+}
+
 TEST_F(FernlinkSync, ExitStatusTellsWhatWentWrong) {
     SetUpMailbox("alice", true);
     struct Case {
