@@ -10,6 +10,7 @@
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uSyncFolderClass.h"
+#include "fernlink/sync/uSyncHierarchyNames.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "fernlink/sync/uSyncStore.h"
 #include "platform/mapi/flags.h"
@@ -35,13 +36,6 @@ struct TTally {
     bool Errors = false;
     bool Unreachable = false;
 };
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 EntryIdRef RefOf(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};

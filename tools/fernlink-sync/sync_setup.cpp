@@ -7,6 +7,7 @@
 #include "fernlink/store/uPSTStores.h"
 #include "fernlink/store/uPSTStoresMapped.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
+#include "fernlink/sync/uSyncHierarchyNames.h"
 #include "platform/mapi/flags.h"
 #include "tools/fernlink-sync/exit_codes.h"
 #include "tools/fernlink-sync/password_input.h"
@@ -17,13 +18,6 @@ using namespace mapi;
 using com::Failed;
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 EntryIdRef RefOf(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
