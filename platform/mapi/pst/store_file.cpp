@@ -7,6 +7,7 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/pst/blob_codec.h"
 #include "platform/mapi/pst/errors.h"
+#include "platform/mapi/pst/store_ops.h"
 #include "platform/mapi/tags.h"
 
 namespace mapi::pst {
@@ -23,7 +24,8 @@ CREATE TABLE messages(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, assoc INT
                       modified INTEGER NOT NULL, has_attach INTEGER NOT NULL,
                       props BLOB NOT NULL);
 CREATE INDEX messages_by_folder ON messages(folder, assoc, id);
-CREATE TABLE message_content(id INTEGER PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE message_parts(id INTEGER NOT NULL, part INTEGER NOT NULL, data BLOB NOT NULL,
+                           PRIMARY KEY(id, part));
 CREATE TABLE named_props(id INTEGER PRIMARY KEY, guid BLOB NOT NULL, kind INTEGER NOT NULL,
                          lid INTEGER NOT NULL, name BLOB NOT NULL,
                          UNIQUE(guid, kind, lid, name));
@@ -66,6 +68,25 @@ const std::vector<std::string>& ExpectedLayout() {
         return Layout(*db);
     }();
     return layout;
+}
+
+// Layout 1 kept a message's content record in one row, rewritten whole on every save; layout 2
+// keeps it in parts (ContentParts) so that a save writes only the parts that changed.
+void Upgrade(Database& db, std::int64_t version) {
+    if (version != 1) return;
+    Transaction tx(db, Transaction::Kind::kWrite);
+    db.Exec(R"sql(
+CREATE TABLE message_parts(id INTEGER NOT NULL, part INTEGER NOT NULL, data BLOB NOT NULL,
+                           PRIMARY KEY(id, part));
+)sql");
+    {
+        auto read = db.Prepare("SELECT id, data FROM message_content ORDER BY id");
+        while (read.Step())
+            WriteContentParts(db, read.Int(0), read.Blob(1), /*is_new=*/true);
+    }
+    db.Exec("DROP TABLE message_content");
+    db.Exec("PRAGMA user_version=2");
+    tx.Commit();
 }
 
 [[noreturn]] void NotAStore(const std::filesystem::path& path) {
@@ -163,6 +184,7 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
             auto check = db->Prepare("PRAGMA quick_check");
             verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
         }
+        if (verdict == "ok" && version < kSchemaVersion) Upgrade(*db, version);
         if (verdict == "ok" && Layout(*db) != ExpectedLayout()) verdict = "unexpected tables";
     } catch (const ProviderError& e) {
         if (e.code() != MAPI_E_CORRUPT_STORE) throw;
