@@ -25,6 +25,43 @@ void RunSql(const std::filesystem::path& path, const char* sql) {
     sqlite3_close(db);
 }
 
+// Rewrites a closed store file in the first layout: one content row per message.
+void ToFirstLayout(const std::filesystem::path& path) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "BEGIN; CREATE TABLE message_content(id INTEGER PRIMARY KEY, "
+                               "data BLOB NOT NULL);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, data FROM message_parts ORDER BY id, part", -1, &read,
+                           nullptr);
+        std::map<std::int64_t, std::string> content;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            content[sqlite3_column_int64(read, 0)].append(
+                static_cast<const char*>(sqlite3_column_blob(read, 1)),
+                static_cast<std::size_t>(sqlite3_column_bytes(read, 1)));
+        }
+        sqlite3_finalize(read);
+        for (const auto& [id, data] : content) {
+            sqlite3_stmt* write = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO message_content VALUES(?1, ?2)", -1, &write,
+                               nullptr);
+            sqlite3_bind_int64(write, 1, id);
+            sqlite3_bind_blob(write, 2, data.data(), static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+            sqlite3_finalize(write);
+        }
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE message_parts; PRAGMA user_version=1; COMMIT;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+}
+
 TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
     // A store with some content, closed, to damage below.
     {
@@ -47,6 +84,10 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
     auto altered = dir_ / "altered.pst";
     std::filesystem::copy_file(path_, altered);
     RunSql(altered, "DROP INDEX messages_by_folder");
+    auto old_altered = dir_ / "old-altered.pst";
+    std::filesystem::copy_file(path_, old_altered);
+    ToFirstLayout(old_altered);
+    RunSql(old_altered, "DROP INDEX messages_by_folder");
     auto foreign = dir_ / "other.sqlite";
     RunSql(foreign, "CREATE TABLE t(x)");
     std::ofstream(dir_ / "text.pst") << "Just some text, not a store at all.\n";
@@ -66,6 +107,8 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
         {"other database", foreign, MAPI_E_CORRUPT_STORE, "is not a personal-folders store"},
         {"damaged", damaged, MAPI_E_CORRUPT_STORE, "is damaged"},
         {"tables changed", altered, MAPI_E_CORRUPT_STORE, "is damaged (unexpected tables)"},
+        {"earlier layout, tables changed", old_altered, MAPI_E_CORRUPT_STORE,
+         "is damaged (unexpected tables)"},
         {"newer layout", newer, MAPI_E_VERSION, "newer version"},
     };
     for (const auto& c : cases) {
@@ -136,41 +179,7 @@ TEST_F(StoreTest, AStoreOfTheFirstLayoutIsUpgradedKeepingItsMessages) {
                     .get());
     folder.reset();
     store_.reset();
-    // Back to the first layout: one content row per message.
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "BEGIN; CREATE TABLE message_content(id INTEGER PRIMARY KEY, "
-                               "data BLOB NOT NULL);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* read = nullptr;
-        sqlite3_prepare_v2(db, "SELECT id, data FROM message_parts ORDER BY id, part", -1, &read,
-                           nullptr);
-        std::map<std::int64_t, std::string> content;
-        while (sqlite3_step(read) == SQLITE_ROW) {
-            content[sqlite3_column_int64(read, 0)].append(
-                static_cast<const char*>(sqlite3_column_blob(read, 1)),
-                static_cast<std::size_t>(sqlite3_column_bytes(read, 1)));
-        }
-        sqlite3_finalize(read);
-        ASSERT_EQ(content.size(), 2u);
-        for (const auto& [id, data] : content) {
-            sqlite3_stmt* write = nullptr;
-            sqlite3_prepare_v2(db, "INSERT INTO message_content VALUES(?1, ?2)", -1, &write,
-                               nullptr);
-            sqlite3_bind_int64(write, 1, id);
-            sqlite3_bind_blob(write, 2, data.data(), static_cast<int>(data.size()),
-                              SQLITE_TRANSIENT);
-            EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
-            sqlite3_finalize(write);
-        }
-        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE message_parts; PRAGMA user_version=1; COMMIT;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    ToFirstLayout(path_);
     store_ = OpenAt(path_);
     ASSERT_TRUE(store_);
     auto small = Open<IMessage>(store_.get(), small_id);
