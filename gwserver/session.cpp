@@ -235,8 +235,20 @@ void Session::SyncSelected(std::string& out, bool allow_expunge) {
         return;
     }
     if (mb->modseq == selected_->known_modseq) return;
-    std::vector<MessageInfo> now = store_.Messages(tx, mb->id);
     std::vector<MessageInfo>& old = selected_->messages;
+    if (mb->changed_modseq <= selected_->known_modseq) {
+        // Only appends since we last looked: read the new messages alone, so that a session
+        // appending into its selected mailbox does not reread the whole mailbox every time.
+        const std::uint32_t last = old.empty() ? 0 : old.back().uid;
+        std::vector<MessageInfo> added = store_.MessagesAfter(tx, mb->id, last);
+        if (!added.empty()) {
+            old.insert(old.end(), added.begin(), added.end());
+            out += "* " + std::to_string(old.size()) + " EXISTS\r\n";
+        }
+        selected_->known_modseq = mb->modseq;
+        return;
+    }
+    std::vector<MessageInfo> now = store_.Messages(tx, mb->id);
     std::vector<MessageInfo> kept;
     kept.reserve(old.size());
     std::size_t j = 0;  // walks `now`, both ascending by UID

@@ -64,7 +64,8 @@ private:
     int n_ = 0;
 };
 
-constexpr const char* kMailboxColumns = "id, owner, name, class, uidvalidity, uidnext, modseq";
+constexpr const char* kMailboxColumns =
+    "id, owner, name, class, uidvalidity, uidnext, modseq, changed_modseq";
 
 Mailbox ReadMailbox(Stmt& s) {
     Mailbox m;
@@ -75,6 +76,7 @@ Mailbox ReadMailbox(Stmt& s) {
     m.uidvalidity = static_cast<std::uint32_t>(s.Int(4));
     m.uidnext = static_cast<std::uint32_t>(s.Int(5));
     m.modseq = s.Int(6);
+    m.changed_modseq = s.Int(7);
     return m;
 }
 
@@ -184,6 +186,14 @@ CREATE TABLE subscriptions(
   name TEXT NOT NULL,
   PRIMARY KEY(user, name));
 PRAGMA user_version = 1;
+)");
+        version = 1;
+    }
+    if (version < 2) {
+        Exec(R"(
+ALTER TABLE mailboxes ADD COLUMN changed_modseq INTEGER NOT NULL DEFAULT 0;
+UPDATE mailboxes SET changed_modseq = modseq;
+PRAGMA user_version = 2;
 )");
     }
     tx.Commit();
@@ -331,7 +341,9 @@ void Store::DeleteMailbox(Tx&, std::int64_t id) {
 }
 
 void Store::RenameMailbox(Tx&, std::int64_t id, const std::string& new_name) {
-    Stmt s(Prepare("UPDATE mailboxes SET name = ?, modseq = modseq + 1 WHERE id = ?"));
+    Stmt s(
+        Prepare("UPDATE mailboxes SET name = ?, modseq = modseq + 1, changed_modseq = modseq + 1 "
+                "WHERE id = ?"));
     s.Bind(new_name).Bind(id).Run();
 }
 
@@ -397,11 +409,9 @@ std::uint32_t Store::AppendMessage(Tx& tx, std::int64_t mailbox, const std::stri
     return uid;
 }
 
-std::vector<MessageInfo> Store::Messages(Tx&, std::int64_t mailbox) {
-    Stmt s(
-        Prepare("SELECT uid, flags, internal_date, zone, size FROM messages WHERE mailbox = ? "
-                "ORDER BY uid"));
-    s.Bind(mailbox);
+namespace {
+
+std::vector<MessageInfo> ReadMessages(Stmt& s) {
     std::vector<MessageInfo> out;
     while (s.Step()) {
         out.push_back(MessageInfo{static_cast<std::uint32_t>(s.Int(0)), s.Text(1),
@@ -409,6 +419,20 @@ std::vector<MessageInfo> Store::Messages(Tx&, std::int64_t mailbox) {
                                   static_cast<std::uint32_t>(s.Int(4))});
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<MessageInfo> Store::Messages(Tx& tx, std::int64_t mailbox) {
+    return MessagesAfter(tx, mailbox, 0);
+}
+
+std::vector<MessageInfo> Store::MessagesAfter(Tx&, std::int64_t mailbox, std::uint32_t uid) {
+    Stmt s(
+        Prepare("SELECT uid, flags, internal_date, zone, size FROM messages WHERE mailbox = ? "
+                "AND uid > ? ORDER BY uid"));
+    s.Bind(mailbox).Bind(uid);
+    return ReadMessages(s);
 }
 
 std::optional<std::string> Store::MessageText(Tx&, std::int64_t mailbox, std::uint32_t uid) {
@@ -429,7 +453,8 @@ void Store::DeleteMessage(Tx&, std::int64_t mailbox, std::uint32_t uid) {
 }
 
 void Store::Touch(Tx&, std::int64_t mailbox) {
-    Stmt s(Prepare("UPDATE mailboxes SET modseq = modseq + 1 WHERE id = ?"));
+    Stmt s(Prepare(
+        "UPDATE mailboxes SET modseq = modseq + 1, changed_modseq = modseq + 1 WHERE id = ?"));
     s.Bind(mailbox).Run();
 }
 

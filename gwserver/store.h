@@ -31,6 +31,9 @@ struct Mailbox {
     std::uint32_t uidvalidity = 0;
     std::uint32_t uidnext = 1;
     std::int64_t modseq = 0;  // grows with every change to the mailbox's messages
+    // The modseq of the last change other than an append (flags, expunge, rename): a session
+    // that knows a later modseq has only new messages to learn about.
+    std::int64_t changed_modseq = 0;
 };
 
 struct MessageInfo {
@@ -123,6 +126,8 @@ public:
     std::uint32_t AppendMessage(Tx&, std::int64_t mailbox, const std::string& flags,
                                 const InternalDate& date, const std::string& text);
     std::vector<MessageInfo> Messages(Tx&, std::int64_t mailbox);  // by UID
+    // The messages whose UID is above `uid`, by UID.
+    std::vector<MessageInfo> MessagesAfter(Tx&, std::int64_t mailbox, std::uint32_t uid);
     std::optional<std::string> MessageText(Tx&, std::int64_t mailbox, std::uint32_t uid);
     void SetFlags(Tx&, std::int64_t mailbox, std::uint32_t uid, const std::string& flags);
     void DeleteMessage(Tx&, std::int64_t mailbox, std::uint32_t uid);

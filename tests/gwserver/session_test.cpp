@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "gwserver/password.h"
 #include "tests/support/temp_dir.h"
@@ -12,6 +13,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -109,6 +111,75 @@ TEST_F(SessionTest, OtherSessionsLearnOfChangesAtTheRightMoments) {
     EXPECT_EQ(C(*a, "a UID SEARCH ALL"), "* SEARCH 1 3 4\r\na OK UID SEARCH completed\r\n");
     C(*b, "b CLOSE");
     EXPECT_EQ(C(*b, "b DELETE INBOX"), "b NO [CANNOT] INBOX cannot be deleted\r\n");
+}
+
+TEST_F(SessionTest, AppendsIntoASelectedMailboxAreReportedWithoutLosingOtherChanges) {
+    auto a = LoggedIn("alice");
+    auto b = LoggedIn("alice");
+    C(*a, "a APPEND INBOX {3+}\r\none");
+    C(*a, "a SELECT INBOX");
+    C(*b, "b SELECT INBOX");
+    // Own appends and another session's, one after the other, each counted once.
+    EXPECT_THAT(C(*a, "a APPEND INBOX {3+}\r\ntwo"), StartsWith("* 2 EXISTS\r\na OK [APPENDUID "));
+    EXPECT_THAT(C(*b, "b APPEND INBOX {3+}\r\nthr"), StartsWith("* 3 EXISTS\r\nb OK [APPENDUID "));
+    EXPECT_EQ(C(*a, "a NOOP"), "* 3 EXISTS\r\na OK NOOP completed\r\n");
+    EXPECT_EQ(C(*b, "b NOOP"), "b OK NOOP completed\r\n");
+    // A flag change and an expunge between appends still reach the other session.
+    C(*b, "b STORE 1 +FLAGS.SILENT (\\Deleted)");
+    C(*b, "b EXPUNGE");
+    C(*b, "b APPEND INBOX {3+}\r\nfou");
+    C(*b, "b STORE 2 +FLAGS.SILENT (\\Flagged)");
+    C(*b, "b APPEND INBOX {3+}\r\nfiv");
+    EXPECT_EQ(C(*a, "a NOOP"),
+              "* 1 EXPUNGE\r\n* 2 FETCH (FLAGS (\\Flagged))\r\n* 4 EXISTS\r\n"
+              "a OK NOOP completed\r\n");
+    EXPECT_EQ(C(*a, "a UID SEARCH ALL"), "* SEARCH 2 3 4 5\r\na OK UID SEARCH completed\r\n");
+    EXPECT_EQ(C(*a, "a NOOP"), "a OK NOOP completed\r\n");
+}
+
+TEST(StoreUpgrade, ADatabaseOfTheFirstLayoutKeepsItsMessagesAndTracksChanges) {
+    fl::test::TempDir dir;
+    const auto file = dir / "old.db";
+    {
+        Store store(file);
+        auto tx = store.Write();
+        ASSERT_TRUE(store.AddUser(tx, "alice", HashPassword("pw", 1000), "alice", "example.com"));
+        ASSERT_TRUE(store.CreateMailbox(tx, store.FindUser(tx, "alice")->id, "INBOX", {}, {}));
+        auto mb = store.FindMailbox(tx, store.FindUser(tx, "alice")->id, "INBOX");
+        store.AppendMessage(tx, mb->id, "", {}, "old");
+        tx.Commit();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "ALTER TABLE mailboxes DROP COLUMN changed_modseq; "
+                           "PRAGMA user_version = 1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    Store store(file);
+    Session a(store, "[test]");
+    Session b(store, "[test]");
+    for (Session* s : {&a, &b}) {
+        std::string out;
+        CommandParser parser;
+        for (const char* line : {"l LOGIN alice pw\r\n", "s SELECT INBOX\r\n"}) {
+            parser.Feed(line);
+            ParseEvent e = parser.Next();
+            s->Handle(std::get<Command>(e), out);
+        }
+        EXPECT_THAT(out, HasSubstr("* 1 EXISTS"));
+    }
+    std::string out;
+    CommandParser parser;
+    parser.Feed("b STORE 1 +FLAGS.SILENT (\\Flagged)\r\nn NOOP\r\n");
+    ParseEvent store_cmd = parser.Next();
+    b.Handle(std::get<Command>(store_cmd), out);
+    out.clear();
+    ParseEvent noop = parser.Next();
+    a.Handle(std::get<Command>(noop), out);
+    EXPECT_EQ(out, "* 1 FETCH (FLAGS (\\Flagged))\r\nn OK NOOP completed\r\n");
 }
 
 TEST_F(SessionTest, DeletingTheMailboxAnotherSessionHasSelectedEndsThatSession) {

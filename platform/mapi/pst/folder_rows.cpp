@@ -54,10 +54,9 @@ public:
         auto found = FindInPropertyList(props_, tag, in_content);
         if (!in_content) return found;
         if (!large_) {
-            auto stmt = db_.Prepare("SELECT data FROM message_content WHERE id = ?1");
-            stmt.Bind(1, id_);
-            if (!stmt.Step()) ThrowCorrupt("a message without content record");
-            large_ = DecodeLargeValues(stmt.Blob(0));
+            auto content = ReadContent(db_, id_);
+            if (!content) ThrowCorrupt("a message without content record");
+            large_ = DecodeLargeValues(*content);
         }
         const PropValue* value = large_->Find(tag);
         if (value == nullptr) ThrowCorrupt("a large value missing from its content record");

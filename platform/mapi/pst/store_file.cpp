@@ -7,6 +7,7 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/pst/blob_codec.h"
 #include "platform/mapi/pst/errors.h"
+#include "platform/mapi/pst/store_ops.h"
 #include "platform/mapi/tags.h"
 
 namespace mapi::pst {
@@ -23,7 +24,8 @@ CREATE TABLE messages(id INTEGER PRIMARY KEY, folder INTEGER NOT NULL, assoc INT
                       modified INTEGER NOT NULL, has_attach INTEGER NOT NULL,
                       props BLOB NOT NULL);
 CREATE INDEX messages_by_folder ON messages(folder, assoc, id);
-CREATE TABLE message_content(id INTEGER PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE message_parts(id INTEGER NOT NULL, part INTEGER NOT NULL, data BLOB NOT NULL,
+                           PRIMARY KEY(id, part));
 CREATE TABLE named_props(id INTEGER PRIMARY KEY, guid BLOB NOT NULL, kind INTEGER NOT NULL,
                          lid INTEGER NOT NULL, name BLOB NOT NULL,
                          UNIQUE(guid, kind, lid, name));
@@ -58,14 +60,44 @@ std::vector<std::string> Layout(Database& db) {
     return layout;
 }
 
-// The layout a store file of this version has: the one kSchema makes.
-const std::vector<std::string>& ExpectedLayout() {
-    static const std::vector<std::string> layout = [] {
+// Layout 1 kept a message's content record in one row, rewritten whole on every save; layout 2
+// keeps it in parts (WriteContentParts) so that a save writes only the parts that changed.
+constexpr const char* kLayout1ContentTable =
+    "CREATE TABLE message_content(id INTEGER PRIMARY KEY, data BLOB NOT NULL);";
+constexpr const char* kLayout2ContentTable = R"sql(
+CREATE TABLE message_parts(id INTEGER NOT NULL, part INTEGER NOT NULL, data BLOB NOT NULL,
+                           PRIMARY KEY(id, part));
+)sql";
+
+// The layout a store file of `version` has, as SQLite describes it.
+const std::vector<std::string>& ExpectedLayout(std::int64_t version) {
+    static const std::vector<std::string> current = [] {
         auto db = Database::Open(":memory:", true);
         db->Exec(kSchema);
         return Layout(*db);
     }();
-    return layout;
+    static const std::vector<std::string> first = [] {
+        auto db = Database::Open(":memory:", true);
+        db->Exec(kSchema);
+        db->Exec("DROP TABLE message_parts");
+        db->Exec(kLayout1ContentTable);
+        return Layout(*db);
+    }();
+    return version == 1 ? first : current;
+}
+
+// Brings a healthy store file of an earlier layout to the current one, in one transaction.
+void Upgrade(Database& db) {
+    Transaction tx(db, Transaction::Kind::kWrite);
+    db.Exec(kLayout2ContentTable);
+    {
+        auto read = db.Prepare("SELECT id, data FROM message_content ORDER BY id");
+        while (read.Step())
+            WriteContentParts(db, read.Int(0), read.Blob(1), /*is_new=*/true);
+    }
+    db.Exec("DROP TABLE message_content");
+    db.Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    tx.Commit();
 }
 
 [[noreturn]] void NotAStore(const std::filesystem::path& path) {
@@ -163,7 +195,9 @@ std::shared_ptr<StoreFile> StoreFile::Open(const std::filesystem::path& path) {
             auto check = db->Prepare("PRAGMA quick_check");
             verdict = check.Step() ? std::string(check.Text(0)) : "no verdict";
         }
-        if (verdict == "ok" && Layout(*db) != ExpectedLayout()) verdict = "unexpected tables";
+        if (verdict == "ok" && Layout(*db) != ExpectedLayout(version))
+            verdict = "unexpected tables";
+        if (verdict == "ok" && version < kSchemaVersion) Upgrade(*db);
     } catch (const ProviderError& e) {
         if (e.code() != MAPI_E_CORRUPT_STORE) throw;
         verdict = e.what();

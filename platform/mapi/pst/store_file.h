@@ -15,7 +15,7 @@
 namespace mapi::pst {
 
 // The version of the store file layout this program writes and reads.
-inline constexpr std::int64_t kSchemaVersion = 1;
+inline constexpr std::int64_t kSchemaVersion = 2;
 
 // One open store file, shared by every object of every open of that file in the process. Each
 // operation borrows a connection of its own, so readers never wait for a writer (WAL); writers

@@ -105,17 +105,63 @@ std::optional<std::int64_t> ChildNamed(Database& db, std::int64_t parent,
 }
 
 std::optional<MessageRow> LoadMessage(Database& db, std::int64_t id) {
-    auto stmt = db.Prepare(
-        "SELECT m.folder, m.assoc, m.props, c.data FROM messages m "
-        "LEFT JOIN message_content c ON c.id = m.id WHERE m.id = ?1");
+    auto stmt = db.Prepare("SELECT folder, assoc, props FROM messages WHERE id = ?1");
     stmt.Bind(1, id);
     if (!stmt.Step()) return std::nullopt;
-    if (stmt.IsNull(3)) ThrowCorrupt("a message without content record");
+    auto content = ReadContent(db, id);
+    if (!content) ThrowCorrupt("a message without content record");
     MessageRow row;
     row.folder = stmt.Int(0);
     row.associated = stmt.Int(1) != 0;
-    row.data = DecodeMessage(stmt.Blob(2), stmt.Blob(3));
+    row.data = DecodeMessage(stmt.Blob(2), *content);
     return row;
+}
+
+std::optional<Bytes> ReadContent(Database& db, std::int64_t id) {
+    auto stmt = db.Prepare("SELECT part, data FROM message_parts WHERE id = ?1 ORDER BY part");
+    stmt.Bind(1, id);
+    Bytes content;
+    std::int64_t expected = 0;
+    while (stmt.Step()) {
+        if (stmt.Int(0) != expected++) ThrowCorrupt("a content record with a missing part");
+        const auto data = stmt.Blob(1);
+        content.insert(content.end(), data.begin(), data.end());
+    }
+    if (expected == 0) return std::nullopt;
+    return content;
+}
+
+void WriteContentParts(Database& db, std::int64_t id, std::span<const std::uint8_t> content,
+                       bool is_new) {
+    const std::size_t parts =
+        std::max<std::size_t>(1, (content.size() + kContentPartSize - 1) / kContentPartSize);
+    auto part = [&](std::size_t n) {
+        const std::size_t start = n * kContentPartSize;
+        return content.subspan(start, std::min(kContentPartSize, content.size() - start));
+    };
+    std::vector<bool> same(parts, false);
+    if (!is_new) {
+        auto stored = db.Prepare("SELECT part, data FROM message_parts WHERE id = ?1");
+        stored.Bind(1, id);
+        while (stored.Step()) {
+            const auto n = static_cast<std::size_t>(stored.Int(0));
+            if (n < parts) {
+                const auto data = stored.Blob(1);
+                const auto now = part(n);
+                same[n] = std::equal(data.begin(), data.end(), now.begin(), now.end());
+            }
+        }
+        auto drop = db.Prepare("DELETE FROM message_parts WHERE id = ?1 AND part >= ?2");
+        drop.Bind(1, id).Bind(2, static_cast<std::int64_t>(parts));
+        drop.Run();
+    }
+    for (std::size_t n = 0; n < parts; ++n) {
+        if (same[n]) continue;
+        auto write =
+            db.Prepare("INSERT OR REPLACE INTO message_parts(id, part, data) VALUES(?1, ?2, ?3)");
+        write.Bind(1, id).Bind(2, static_cast<std::int64_t>(n)).Bind(3, part(n));
+        write.Run();
+    }
 }
 
 std::optional<std::int64_t> MessageFolder(Database& db, std::int64_t id) {
@@ -152,9 +198,7 @@ void StoreMessage(Database& db, std::int64_t id, std::int64_t folder, bool assoc
             .Bind(4, std::span<const std::uint8_t>(split.props));
         stmt.Run();
     }
-    auto content = db.Prepare("INSERT OR REPLACE INTO message_content(id, data) VALUES(?1, ?2)");
-    content.Bind(1, id).Bind(2, std::span<const std::uint8_t>(split.content));
-    content.Run();
+    WriteContentParts(db, id, split.content, is_new);
 }
 
 std::int64_t CopyMessageRecord(StoreFile& file, Database& db, std::int64_t id,
@@ -166,7 +210,8 @@ std::int64_t CopyMessageRecord(StoreFile& file, Database& db, std::int64_t id,
     message.Bind(1, id).Bind(2, copy).Bind(3, folder);
     message.Run();
     auto content = db.Prepare(
-        "INSERT INTO message_content(id, data) SELECT ?2, data FROM message_content WHERE id = ?1");
+        "INSERT INTO message_parts(id, part, data) "
+        "SELECT ?2, part, data FROM message_parts WHERE id = ?1");
     content.Bind(1, id).Bind(2, copy);
     content.Run();
     return copy;
@@ -179,7 +224,7 @@ void MoveMessageRecord(Database& db, std::int64_t id, std::int64_t folder) {
 }
 
 void DeleteMessageRecord(Database& db, std::int64_t id) {
-    auto content = db.Prepare("DELETE FROM message_content WHERE id = ?1");
+    auto content = db.Prepare("DELETE FROM message_parts WHERE id = ?1");
     content.Bind(1, id);
     content.Run();
     auto message = db.Prepare("DELETE FROM messages WHERE id = ?1");
@@ -193,7 +238,7 @@ void DeleteFolderMessages(Database& db, std::int64_t folder, bool normal, bool a
     std::int64_t a = normal ? 0 : -1;
     std::int64_t b = associated ? 1 : -1;
     auto content = db.Prepare(
-        "DELETE FROM message_content WHERE id IN "
+        "DELETE FROM message_parts WHERE id IN "
         "(SELECT id FROM messages WHERE folder = ?1 AND assoc IN (?2, ?3))");
     content.Bind(1, folder).Bind(2, a).Bind(3, b);
     content.Run();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ std::optional<std::int64_t> MessageFolder(Database& db, std::int64_t id);
 // Writes a message (insert when `id` is new). The caller has set its times.
 void StoreMessage(Database& db, std::int64_t id, std::int64_t folder, bool associated,
                   const MessageData& data, bool is_new);
+// A message's content record is kept in parts of this many bytes, so that saving a message whose
+// large values grow at the end (a log appended to) rewrites only the parts that changed.
+inline constexpr std::size_t kContentPartSize = 8192;
+// The content record of message `id`, its parts joined; nullopt when it has none.
+std::optional<Bytes> ReadContent(Database& db, std::int64_t id);
+// Writes `content` as the content record of `id`: every part for a new message, else only the
+// parts whose bytes differ from the stored ones, dropping parts beyond the new end.
+void WriteContentParts(Database& db, std::int64_t id, std::span<const std::uint8_t> content,
+                       bool is_new);
 // Copies a message record as it is to a new identifier in `folder`.
 std::int64_t CopyMessageRecord(StoreFile& file, Database& db, std::int64_t id, std::int64_t folder);
 void MoveMessageRecord(Database& db, std::int64_t id, std::int64_t folder);

@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/mapi/pst/entry_ids.h"
+#include "platform/mapi/pst/store_file.h"
 #include "tests/platform/mapi/pst/store_fixture.h"
 
 namespace mapi::pst::test {
@@ -21,6 +23,43 @@ void RunSql(const std::filesystem::path& path, const char* sql) {
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
+}
+
+// Rewrites a closed store file in the first layout: one content row per message.
+void ToFirstLayout(const std::filesystem::path& path) {
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "BEGIN; CREATE TABLE message_content(id INTEGER PRIMARY KEY, "
+                               "data BLOB NOT NULL);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(db, "SELECT id, data FROM message_parts ORDER BY id, part", -1, &read,
+                           nullptr);
+        std::map<std::int64_t, std::string> content;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            content[sqlite3_column_int64(read, 0)].append(
+                static_cast<const char*>(sqlite3_column_blob(read, 1)),
+                static_cast<std::size_t>(sqlite3_column_bytes(read, 1)));
+        }
+        sqlite3_finalize(read);
+        for (const auto& [id, data] : content) {
+            sqlite3_stmt* write = nullptr;
+            sqlite3_prepare_v2(db, "INSERT INTO message_content VALUES(?1, ?2)", -1, &write,
+                               nullptr);
+            sqlite3_bind_int64(write, 1, id);
+            sqlite3_bind_blob(write, 2, data.data(), static_cast<int>(data.size()),
+                              SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+            sqlite3_finalize(write);
+        }
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE message_parts; PRAGMA user_version=1; COMMIT;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
 }
 
 TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
@@ -41,10 +80,14 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
     }
     auto newer = dir_ / "newer.pst";
     std::filesystem::copy_file(path_, newer);
-    RunSql(newer, "PRAGMA user_version=2");
+    RunSql(newer, ("PRAGMA user_version=" + std::to_string(kSchemaVersion + 1)).c_str());
     auto altered = dir_ / "altered.pst";
     std::filesystem::copy_file(path_, altered);
     RunSql(altered, "DROP INDEX messages_by_folder");
+    auto old_altered = dir_ / "old-altered.pst";
+    std::filesystem::copy_file(path_, old_altered);
+    ToFirstLayout(old_altered);
+    RunSql(old_altered, "DROP INDEX messages_by_folder");
     auto foreign = dir_ / "other.sqlite";
     RunSql(foreign, "CREATE TABLE t(x)");
     std::ofstream(dir_ / "text.pst") << "Just some text, not a store at all.\n";
@@ -64,6 +107,8 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
         {"other database", foreign, MAPI_E_CORRUPT_STORE, "is not a personal-folders store"},
         {"damaged", damaged, MAPI_E_CORRUPT_STORE, "is damaged"},
         {"tables changed", altered, MAPI_E_CORRUPT_STORE, "is damaged (unexpected tables)"},
+        {"earlier layout, tables changed", old_altered, MAPI_E_CORRUPT_STORE,
+         "is damaged (unexpected tables)"},
         {"newer layout", newer, MAPI_E_VERSION, "newer version"},
     };
     for (const auto& c : cases) {
@@ -81,6 +126,74 @@ TEST_F(StoreTest, FilesThatAreNotHealthyStoresAreRefusedAndLeftAlone) {
     }
     // The healthy original still opens.
     EXPECT_TRUE(OpenAt(path_));
+}
+
+// A binary value of `size` bytes that differs with `seed`.
+Binary Pattern(std::size_t size, int seed) {
+    Binary bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(seed) * 13 + i / 509);
+    return bytes;
+}
+
+constexpr PropTag kLarge = PROP_TAG(PT_BINARY, 0x6701);
+
+TEST_F(StoreTest, ALargeValueGrowingAndShrinkingReadsBackAfterEverySave) {
+    auto folder = MakeFolder(Root().get(), "F");
+    auto message = MakeMessage(folder.get(), {String8Prop(PR_SUBJECT, "log")}, KEEP_OPEN_READWRITE);
+    const Binary id = EntryId(message.get());
+    int seed = 0;
+    // Around the part size, appended to at the end, changed in the middle, cut back.
+    for (std::size_t size : {100, 300, 8191, 8192, 8193, 20000, 20001, 40000, 20000, 300, 50}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        Binary value = Pattern(size, ++seed % 2);
+        ASSERT_EQ(message->SetProps({BinaryProp(kLarge, value)}, nullptr), S_OK);
+        ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        store_.reset();
+        store_ = OpenAt(path_);
+        auto again = Open<IMessage>(store_.get(), id);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(Prop(again.get(), kLarge).As<Binary>() ? *Prop(again.get(), kLarge).As<Binary>()
+                                                         : Binary{},
+                  value);
+        com::Ptr<IMAPITable> table;
+        ASSERT_EQ(
+            Open<IMAPIFolder>(store_.get(), EntryId(folder.get()))->GetContentsTable(0, table),
+            S_OK);
+        auto rows = Rows(table.get(), {kLarge});
+        ASSERT_EQ(rows.size(), 1u);
+        const auto* column = FindProp(rows[0], kLarge);
+        ASSERT_TRUE(column && column->As<Binary>());
+        EXPECT_EQ(*column->As<Binary>(), value);
+        message = again;
+    }
+}
+
+TEST_F(StoreTest, AStoreOfTheFirstLayoutIsUpgradedKeepingItsMessages) {
+    auto folder = MakeFolder(Root().get(), "F");
+    const Binary small_id =
+        EntryId(MakeMessage(folder.get(), {String8Prop(PR_SUBJECT, "small")}).get());
+    const Binary large_id =
+        EntryId(MakeMessage(folder.get(), {String8Prop(PR_SUBJECT, "large"),
+                                           BinaryProp(kLarge, Pattern(30000, 1))})
+                    .get());
+    folder.reset();
+    store_.reset();
+    ToFirstLayout(path_);
+    store_ = OpenAt(path_);
+    ASSERT_TRUE(store_);
+    auto small = Open<IMessage>(store_.get(), small_id);
+    auto large = Open<IMessage>(store_.get(), large_id);
+    ASSERT_TRUE(small && large);
+    EXPECT_EQ(*Prop(small.get(), PR_SUBJECT).As<std::string>(), "small");
+    EXPECT_EQ(*Prop(large.get(), kLarge).As<Binary>(), Pattern(30000, 1));
+    // Upgraded once: the file now has the current layout and takes changes.
+    ASSERT_EQ(large->SetProps({BinaryProp(kLarge, Pattern(30001, 2))}, nullptr), S_OK);
+    EXPECT_EQ(large->SaveChanges(0), S_OK);
+    store_.reset();
+    store_ = OpenAt(path_);
+    EXPECT_EQ(*Prop(Open<IMessage>(store_.get(), large_id).get(), kLarge).As<Binary>(),
+              Pattern(30001, 2));
 }
 
 TEST_F(StoreTest, CreatingAStoreOverAnExistingFileIsRefused) {
