@@ -10,6 +10,7 @@
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uSyncFolderClass.h"
+#include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncHierarchyNames.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "fernlink/sync/uSyncStore.h"
@@ -41,19 +42,6 @@ EntryIdRef RefOf(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
 
-com::Ptr<IMAPIFolder> OpenFolder(IMsgStore* store, const Binary& id) {
-    ULONG type = 0;
-    com::Ptr<com::IUnknown> object;
-    if (Failed(store->OpenEntry(id, nullptr, MAPI_BEST_ACCESS, type, object))) return {};
-    return object.As<IMAPIFolder>();
-}
-
-com::Ptr<IMAPIFolder> OpenSubtree(IMsgStore* store) {
-    PropValue id;
-    if (HrGetOneProp(store, PR_IPM_SUBTREE_ENTRYID, id) != S_OK || !id.As<Binary>()) return {};
-    return OpenFolder(store, *id.As<Binary>());
-}
-
 // The folders below `parent`, depth first in hierarchy-table order, as the start-up pass of the
 // sync manager walks them; `into` gets the GroupWare folders.
 void CollectGroupWareFolders(IMsgStore* store, IMAPIFolder* parent, const std::string& path,
@@ -66,8 +54,10 @@ void CollectGroupWareFolders(IMsgStore* store, IMAPIFolder* parent, const std::s
     for (const auto& row : rows) {
         const PropValue* id = FindProp(row, PR_ENTRYID);
         if (!id) continue;
-        auto folder = OpenFolder(store, *id->As<Binary>());
-        if (!folder) continue;
+        const Binary& bytes = *id->As<Binary>();
+        com::Ptr<IMAPIFolder> folder;
+        if (Failed(hierarchy::OpenFolder(store, std::string(bytes.begin(), bytes.end()), folder)))
+            continue;
         const PropValue* name = FindProp(row, PR_DISPLAY_NAME);
         const std::string childPath = path + "/" + (name ? *name->As<std::string>() : "?");
         if (!IsMailFolder(folder.get())) into.push_back({folder, childPath});
@@ -152,8 +142,8 @@ public:
     // The store's top folder first (the folder tree, and the folders new on the server), then
     // its GroupWare folders.
     void SyncStoreFolders(IMsgStore* store, const std::string& storeName) {
-        auto top = OpenSubtree(store);
-        if (!top) {
+        com::Ptr<IMAPIFolder> top;
+        if (Failed(hierarchy::OpenIPMSubtree(store, top))) {
             std::fprintf(err_, "fernlink-sync: %s: the store's folders cannot be opened\n",
                          storeName.c_str());
             tally_.Errors = true;
