@@ -38,30 +38,35 @@ com::Ptr<T> OpenAs(HRESULT hr, const com::Ptr<com::IUnknown>& object) {
     return Failed(hr) ? com::Ptr<T>() : object.As<T>();
 }
 
-void ProcessFile(IMAPISession* session, const std::filesystem::path& path) {
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    in.close();
-    auto lines = SplitRecoveryLines(text);
-    if (lines.size() < 2) return;
+    return SplitRecoveryLines(text);
+}
+
+// False only when the replay could not save the sync log.
+bool ProcessFile(IMAPISession* session, const std::filesystem::path& path) {
+    auto lines = ReadLines(path);
+    if (lines.size() < 2) return true;
     const auto header = ParseRecoveryHeader(lines[0], lines[1]);
-    if (!header || !session) return;
+    if (!header || !session) return true;
 
     com::Ptr<IMsgStore> store;
     if (Failed(session->OpenMsgStore(0, Binary(header->StoreID.begin(), header->StoreID.end()),
                                      nullptr, MAPI_BEST_ACCESS, store)) ||
         !store) {
-        return;
+        return true;
     }
     ULONG type = 0;
     com::Ptr<com::IUnknown> object;
     const HRESULT hr = store->OpenEntry(Binary(header->FolderID.begin(), header->FolderID.end()),
                                         nullptr, MAPI_BEST_ACCESS, type, object);
     auto folder = OpenAs<IMAPIFolder>(hr, object);
-    if (!folder) return;
+    if (!folder) return true;
     lines.erase(lines.begin(), lines.begin() + 2);
-    ReplayRecoveryLog(folder.get(), lines);
+    if (!ReplayRecoveryLog(folder.get(), lines)) return false;
     LogMessage("Recovery log processed.");
+    return true;
 }
 
 }  // namespace
@@ -100,10 +105,10 @@ void DeleteRecoveryLog(const std::filesystem::path& path) {
     std::filesystem::remove(path, ec);
 }
 
-void ReplayRecoveryLog(IMAPIFolder* folder, const std::vector<std::string>& lines) {
+bool ReplayRecoveryLog(IMAPIFolder* folder, const std::vector<std::string>& lines) {
     try {
         auto message = GetSyncLogMessage(folder, nullptr);
-        if (!message) return;
+        if (!message) return true;
         TSyncEntries log;
         ReadSyncLog(message.get(), log);
         const std::size_t known = log.size();
@@ -115,26 +120,65 @@ void ReplayRecoveryLog(IMAPIFolder* folder, const std::vector<std::string>& line
                 ApplyRecoveryRecord(*record, log, known, modTime);
             }
         }
-        if (WriteSyncLog(message.get(), log)) (void)message->SaveChanges(0);
+        if (!WriteSyncLog(message.get(), log) || Failed(message->SaveChanges(0))) {
+            LogMessage("Could not save the replayed sync log; the recovery log is kept");
+            return false;
+        }
     } catch (const std::exception& e) {
         LogMessage(std::string("Exception caught replaying recovery log: ") + e.what());
     } catch (...) {
         LogMessage("Exception caught replaying recovery log");
     }
+    return true;
 }
 
 void ProcessRecoveryLog(IMAPISession* session, const std::filesystem::path& path) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::exists(path, ec)) return;
     LogMessage("Processing recovery log " + path.string());
+    bool done = true;
     try {
-        ProcessFile(session, path);
+        done = ProcessFile(session, path);
     } catch (const std::exception& e) {
         LogMessage(std::string("Exception caught processing recovery log: ") + e.what());
     } catch (...) {
         LogMessage("Exception caught processing recovery log");
     }
-    DeleteRecoveryLog(path);
+    if (done) DeleteRecoveryLog(path);
+}
+
+bool RecoverInterruptedRun(IMsgStore* store, const std::filesystem::path& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(path, ec)) return true;
+    bool done = true;
+    try {
+        auto lines = ReadLines(path);
+        const auto header =
+            lines.size() < 2 ? std::nullopt : ParseRecoveryHeader(lines[0], lines[1]);
+        ULONG type = 0;
+        com::Ptr<com::IUnknown> object;
+        com::Ptr<IMAPIFolder> folder;
+        if (header && store) {
+            const HRESULT hr =
+                store->OpenEntry(Binary(header->FolderID.begin(), header->FolderID.end()), nullptr,
+                                 MAPI_BEST_ACCESS, type, object);
+            folder = OpenAs<IMAPIFolder>(hr, object);
+        }
+        PropValue storeId;
+        if (folder && HrGetOneProp(folder.get(), PR_STORE_ENTRYID, storeId) == S_OK &&
+            storeId.As<Binary>() &&
+            std::string(storeId.As<Binary>()->begin(), storeId.As<Binary>()->end()) ==
+                header->StoreID) {
+            LogMessage("Processing recovery log " + path.string());
+            lines.erase(lines.begin(), lines.begin() + 2);
+            done = ReplayRecoveryLog(folder.get(), lines);
+            if (done) LogMessage("Recovery log processed.");
+        }
+    } catch (...) {
+        LogMessage("Exception caught processing recovery log");
+    }
+    if (done) DeleteRecoveryLog(path);
+    return done;
 }
 
 void ProcessRecoveryLog(IMAPISession* session) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/mapi/imapi_folder.h"
+#include "platform/mapi/imsg_store.h"
 #include "platform/mapi/session/imapi_session.h"
 
 namespace fernlink {
@@ -25,13 +26,20 @@ void AppendRecoveryLog(std::string_view line, const std::filesystem::path& path)
 void DeleteRecoveryLog(const std::filesystem::path& path);
 
 // Applies the record lines (the file's lines after its header) to the folder's sync log, then
-// writes and saves the log. Damaged lines are skipped; nothing is raised.
-void ReplayRecoveryLog(mapi::IMAPIFolder* folder, const std::vector<std::string>& lines);
+// writes and saves the log. Damaged lines are skipped; nothing is raised. False only when the
+// log could not be written or saved (the lines are then still needed).
+bool ReplayRecoveryLog(mapi::IMAPIFolder* folder, const std::vector<std::string>& lines);
 
 // When a recovery log survives at `path`: logs "Processing recovery log " + path, opens the store
 // and folder its header names through `session`, replays it into that folder's sync log and logs
-// "Recovery log processed.". The file is deleted afterwards whatever happened; nothing is raised.
+// "Recovery log processed.". The file is deleted afterwards, unless the sync log could not be
+// saved: then it stays for the next attempt. Nothing is raised.
 void ProcessRecoveryLog(mapi::IMAPISession* session, const std::filesystem::path& path);
+
+// The same at the start of a synchronisation of `store`: a surviving log of a folder of this
+// store is replayed first; one of another store is deleted, as before. False when the log is
+// this store's and its replay could not be saved: the file stays and nothing must overwrite it.
+bool RecoverInterruptedRun(mapi::IMsgStore* store, const std::filesystem::path& path);
 
 // The same for the plug-in's recovery log (RecoveryLogPath).
 void ProcessRecoveryLog(mapi::IMAPISession* session);

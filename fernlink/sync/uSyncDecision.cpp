@@ -93,6 +93,7 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
     TFirstMatchIndex<std::uint32_t, TRemoteEntry, decltype(remoteKey)> remotes(remote, remoteKey);
     TUidBatch batch(actions);
 
+    outcome.Complete = true;
     for (std::size_t n = log.size(); n-- > 0;) {
         TSyncEntry& e = log[n];
         const std::ptrdiff_t l = e.EntryID.empty() ? -1 : locals.Find(e.EntryID);
@@ -108,6 +109,10 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
             remotes.RemoveFirst(e.UID);
         };
         auto removeE = [&] { logRemoved[n] = true; };
+        auto discardE = [&] {
+            outcome.Discarded.push_back(e);
+            removeE();
+        };
 
         if (l < 0 && r < 0) {
             removeE();
@@ -135,11 +140,11 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
                 outcome.DeleteList.push_back(e.EntryID);
             }
             removeL();
-            removeE();
+            discardE();
         } else if (isPrivate && privateFull != rights.MayAdminister) {
             outcome.DeleteList.push_back(e.EntryID);
             removeL();
-            removeE();
+            discardE();
         } else if (mapi::CompareFileTime(e.ModTime, local[static_cast<std::size_t>(l)].ModTime) >=
                    0) {
             removeL();
@@ -147,20 +152,20 @@ TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemot
         } else if (isPrivate && !rights.MayAdminister) {
             outcome.DeleteList.push_back(e.EntryID);
             removeL();
-            removeE();
+            discardE();
         } else if (rights.MayDelete && rights.MayInsert) {
-            actions.ReplacementStarting(e);
-            actions.FlagDeleted(std::to_string(e.UID));
-            e.EntryID.clear();
+            // The old message goes only once the new one is on the server.
+            outcome.Replacements.push_back(e);
             removeR();
         } else {
             Notice(errors, notices.ChangeDenied, IDS_NO_CHANGE_PERMISSION);
             outcome.MoveList.push_back(e.EntryID);
             removeL();
-            removeE();
+            discardE();
         }
         if (actions.Cancelled()) {
             (void)win::MessageBeep(win::MB_OK);
+            outcome.Complete = n == 0;
             break;
         }
     }

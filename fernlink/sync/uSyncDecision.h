@@ -25,9 +25,6 @@ public:
     virtual ~TDecisionActions() = default;
     // Flags the messages of a comma-separated UID set \Deleted.
     virtual void FlagDeleted(const std::string& uidSet) = 0;
-    // Called before the old message of a replaced item is flagged, with the pair being replaced,
-    // so that a crash between the two leaves a state the recovery log repairs.
-    virtual void ReplacementStarting(const TSyncEntry& entry) = 0;
     // Asked after each entry; true stops the pass.
     virtual bool Cancelled() = 0;
 };
@@ -44,6 +41,15 @@ struct TRunNotices {
 struct TDecisionOutcome {
     std::vector<std::string> DeleteList;  // Outlook items to delete
     std::vector<std::string> MoveList;    // Outlook items to move to Deleted Items
+    // The log entries removed with the items of both lists, as they were: until those items are
+    // gone, the stored log must keep knowing them, or a crash would make them look deleted in
+    // Outlook and their server messages would be deleted.
+    TSyncEntries Discarded;
+    // Pairs of items changed in Outlook that replace their server message: each stays in the log
+    // as it is until its new message is on the server; only then does the old one go.
+    TSyncEntries Replacements;
+    // The pass ran over every entry (it was not cancelled).
+    bool Complete = false;
 };
 
 // Server deletions are sent in batches of this many UIDs.
@@ -54,6 +60,8 @@ inline constexpr std::size_t kDeleteBatchSize = 50;
 // the messages to download, each in its original order. The work is linear in the sizes of the
 // three lists: each entry finds the first matching item and message through indexes. An item
 // changed in Outlook whose server message has gone is moved to Deleted Items rather than deleted.
+// A changed item to be sent again is only noted (its pair stays, its item stays to upload); the
+// server is not touched for it here.
 // Server deletions go out in batches of kDeleteBatchSize, the last partial batch at the end.
 TDecisionOutcome RunDecisionPass(TSyncEntries& log, TLocalEntries& local, TRemoteEntries& remote,
                                  const TDecisionRights& rights, TDecisionActions& actions,

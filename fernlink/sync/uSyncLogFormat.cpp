@@ -71,6 +71,7 @@ std::vector<std::uint8_t> EncodeSyncLog(const TSyncEntries& entries) {
 TSyncLogContent ParseSyncLog(std::span<const std::uint8_t> bytes) {
     TSyncLogContent content;
     if (bytes.size() < kSyncLogCountSize) {
+        content.Damaged = !bytes.empty();
         return content;
     }
     content.Count = static_cast<std::int32_t>(GetU32(bytes, 0));
@@ -113,8 +114,8 @@ TSyncLogContent ParseSyncLog(std::span<const std::uint8_t> bytes) {
         at = p;
     }
     content.Used = at;
-    content.Canonical =
-        content.Count >= 0 && content.Entries.size() == announced && content.Used == bytes.size();
+    content.Damaged = content.Entries.size() != announced || content.Used != bytes.size();
+    content.Canonical = content.Count >= 0 && !content.Damaged;
     return content;
 }
 

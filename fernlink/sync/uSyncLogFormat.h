@@ -51,6 +51,9 @@ struct TSyncLogContent {
     // The stream is exactly what EncodeSyncLog(Entries) gives: long form, every announced entry
     // present, nothing after them.
     bool Canonical = false;
+    // Announced entries are missing or bytes follow them: the stream was damaged (a short-form
+    // log written whole is not).
+    bool Damaged = false;
 };
 
 // Reads a stream's bytes. Stops at the first entry that does not fit in the remaining bytes (a

@@ -55,7 +55,8 @@ TSyncLogWriter::TSyncLogWriter(com::Ptr<IMessage> message, com::Ptr<IAttach> att
       stored_(std::move(content.Entries)),
       offsets_(content.Offsets.begin(), content.Offsets.end()),
       end_(content.Used),
-      rewriteAll_(!content.Canonical) {}
+      rewriteAll_(!content.Canonical),
+      damaged_(content.Damaged) {}
 
 TSyncLogWriter::~TSyncLogWriter() = default;
 

@@ -32,6 +32,8 @@ public:
     // The log as stored now. A damaged stream gives the entries before the first that does not
     // fit; the first write then writes the whole log.
     const TSyncEntries& Entries() const { return stored_; }
+    // Whether the stream was damaged when it was opened (Entries holds what could be trusted).
+    bool Damaged() const { return damaged_; }
 
     // Makes the stored log `list`, commits the stream and saves the attachment and the message
     // (both kept open for writing). A write failure reverts the stream, logs a line and saves
@@ -57,6 +59,7 @@ private:
     std::vector<std::uint64_t> offsets_;  // where each stored entry starts
     std::uint64_t end_ = 0;               // where the stored entries end
     bool rewriteAll_ = false;             // the stream is not in the canonical form
+    bool damaged_ = false;
 };
 
 }  // namespace fernlink

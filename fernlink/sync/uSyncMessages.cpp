@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
@@ -18,6 +20,7 @@
 #include "fernlink/sync/uSyncHiddenMessage.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncHook.h"
+#include "fernlink/sync/uSyncIdentity.h"
 #include "fernlink/sync/uSyncLog.h"
 #include "fernlink/sync/uSyncLogWriter.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -104,8 +107,17 @@ private:
     std::string storeHex_;
 };
 
+// A recovery line, with the test hooks around its write.
+void WriteRecoveryLine(const std::string& line, const std::filesystem::path& path) {
+    ReachSyncHook(TSyncHookPoint::BeforeRecoveryLine);
+    AppendRecoveryLog(line, path);
+    ReachSyncHook(TSyncHookPoint::RecoveryLineWritten);
+}
+
 // The sync log of the run: kept in memory and stored through an incremental writer, so that the
-// write after each item costs the same however long the log is.
+// write after each item costs the same however long the log is. A write that fails leaves the
+// stored log as it was and is reported: the run must then stop, since whatever it did next would
+// be unknown to the log.
 class TRunLog {
 public:
     explicit TRunLog(com::Ptr<IMessage> message) : message_(std::move(message)) {
@@ -117,54 +129,65 @@ public:
         }
     }
     TSyncEntries& Entries() { return entries_; }
+    bool Damaged() const { return writer_ && writer_->Damaged(); }
 
-    void Write() {
-        stale_ = writer_ ? !writer_->Write(entries_) : !WriteSyncLog(message_.get(), entries_);
+    // Stores the entries of the run.
+    [[nodiscard]] bool Write() { return Store(entries_); }
+    // Stores `list`, which the entries of the run are not (yet).
+    [[nodiscard]] bool Store(const TSyncEntries& list) {
+        return Saving(
+            [&] { return writer_ ? writer_->Write(list) : WriteSyncLog(message_.get(), list); });
     }
-    void Append(const TSyncEntry& entry) {
+    [[nodiscard]] bool Append(const TSyncEntry& entry) {
         entries_.push_back(entry);
-        if (writer_ && !stale_) {
-            stale_ = !writer_->Append(entry);
-        } else {
-            Write();
-        }
+        if (!writer_) return Write();
+        return Saving([&] { return writer_->Append(entry); });
     }
     void Save() { (void)message_->SaveChanges(0); }
 
 private:
+    template <class Fn>
+    bool Saving(Fn&& save) {
+        ReachSyncHook(TSyncHookPoint::BeforeLogSave);
+        if (SyncHookRefusesWrite(TSyncHookPoint::BeforeLogSave) || !save()) return false;
+        ReachSyncHook(TSyncHookPoint::LogSaved);
+        return true;
+    }
+
     com::Ptr<IMessage> message_;
     std::unique_ptr<TSyncLogWriter> writer_;
     TSyncEntries entries_;
-    bool stale_ = false;  // the stored log lags behind entries_
 };
 
 class TServerActions : public TDecisionActions {
 public:
-    TServerActions(TIMAPMailbox& mailbox, TProgress* progress, std::filesystem::path recovery)
-        : mailbox_(mailbox), progress_(progress), recovery_(std::move(recovery)) {}
+    TServerActions(TIMAPMailbox& mailbox, TProgress* progress)
+        : mailbox_(mailbox), progress_(progress) {}
     void FlagDeleted(const std::string& uidSet) override {
+        ReachSyncHook(TSyncHookPoint::BeforeFlag);
         (void)mailbox_.SetFlags(uidSet, "\\Deleted", false);
         ReachSyncHook(TSyncHookPoint::FlaggedDeleted);
-    }
-    void ReplacementStarting(const TSyncEntry& entry) override {
-        AppendRecoveryLog(FormatDeleteLine(entry.EntryID, entry.UID), recovery_);
     }
     bool Cancelled() override { return progress_ && progress_->IsCancelled(); }
 
 private:
     TIMAPMailbox& mailbox_;
     TProgress* progress_;
-    std::filesystem::path recovery_;
 };
 
-// Whatever ends the run: the recovery log goes and the folder connection is closed, expunging
-// the messages flagged \Deleted.
+// Whatever ends the run: the folder connection is closed, expunging the messages flagged
+// \Deleted, and the recovery log goes unless the run could not save what it describes.
 struct TRunGuard {
     std::filesystem::path recovery;
     std::unique_ptr<TIMAPMailbox> mailbox;
+    bool keepRecovery = false;
     ~TRunGuard() {
-        DeleteRecoveryLog(recovery);
-        if (mailbox) mailbox->DisconnectExpunge();
+        if (!keepRecovery) DeleteRecoveryLog(recovery);
+        if (mailbox) {
+            ReachSyncHook(TSyncHookPoint::BeforeExpunge);
+            mailbox->DisconnectExpunge();
+            ReachSyncHook(TSyncHookPoint::Expunged);
+        }
     }
 };
 
@@ -191,6 +214,20 @@ struct TFolderRun {
     bool isCalendar = false;
     bool isTask = false;
     com::Ptr<IMAPIFolder> wastebasket;
+
+    // The items waiting for upload that may be on the server already: by entry identifier (a
+    // message sent from the item carries it in its TNEF part) and by the download stamp of an
+    // item saved by a run that stopped before recording it. Taken ones are not uploaded.
+    struct TWaiting {
+        std::string StoreID;
+        std::unordered_map<std::string, std::size_t> ById;
+        std::unordered_map<std::uint32_t, std::size_t> ByStamp;
+        std::vector<std::uint8_t> StampFlags;
+        std::vector<bool> Taken;
+    };
+    TWaiting waiting;
+    // Replacements in this run: entry identifier to the UID of the message being replaced.
+    std::unordered_map<std::string, std::uint32_t> replaced;
 
     void AppendLibraryErrors() {
         if (IMAPMailboxes()->HasError()) errors.push_back(IMAPMailboxes()->ErrorText());
@@ -221,6 +258,15 @@ struct TFolderRun {
 
         TRunLog log(message);
         LogMessage(std::to_string(log.Entries().size()) + " messages in sync log");
+        if (log.Damaged()) {
+            // What the log no longer tells is paired again by the items' identity below; the
+            // user should still know that the folder's state was damaged.
+            const std::string text = "The synchronization log of folder " + remoteName +
+                                     " was damaged; its items are paired again where they can "
+                                     "be recognised.";
+            LogMessage(text);
+            errors.push_back(text);
+        }
 
         const PropTagArray columns{PR_ENTRYID, PR_LAST_MODIFICATION_TIME};
         RowSet rows;
@@ -297,14 +343,29 @@ struct TFolderRun {
         TRunNotices notices;
         TDecisionOutcome outcome;
         if (!Cancelled(progress)) {
-            TServerActions actions(mailbox, progress, guard.recovery);
+            TServerActions actions(mailbox, progress);
             outcome =
                 RunDecisionPass(log.Entries(), local, remote, rights, actions, errors, notices);
         }
 
+        // The items to delete or move stay in the stored log until they are gone, under UID 0,
+        // which no message has: a run that stops before they are gone removes them again (by
+        // the item rule: unchanged ones deleted, changed ones moved) instead of taking them for
+        // items deleted in Outlook and deleting their messages on the server.
+        TSyncEntries pending = log.Entries();
+        for (TSyncEntry entry : outcome.Discarded) {
+            entry.UID = 0;
+            pending.push_back(std::move(entry));
+        }
+        if (!log.Store(pending)) return StopForLog(guard);
+        // The validity belongs to the pairs of the log only once the pass has gone over all of
+        // them; an old pair stored with a new validity would match an unrelated message.
+        if (outcome.Complete && !StoreValidity(validity)) return StopForLog(guard);
+
         if (!outcome.DeleteList.empty()) {
             LogMessage(std::to_string(outcome.DeleteList.size()) +
                        " messages to delete from Outlook");
+            ReachSyncHook(TSyncHookPoint::BeforeLocalDelete);
             if (isCalendar) {
                 for (const auto& id : outcome.DeleteList)
                     calendar.Delete(id);
@@ -314,23 +375,120 @@ struct TFolderRun {
             } else {
                 (void)folder->DeleteMessages(ToEntryList(outcome.DeleteList), 0);
             }
+            ReachSyncHook(TSyncHookPoint::LocalDeleted);
         }
         if (!outcome.MoveList.empty()) {
             LogMessage(std::to_string(outcome.MoveList.size()) +
                        " messages to move to Deleted Items");
+            ReachSyncHook(TSyncHookPoint::BeforeLocalDelete);
             MoveToWastebasket(outcome.MoveList);
+            ReachSyncHook(TSyncHookPoint::LocalDeleted);
         }
-        (void)HrSetOneProp(folder,
-                           LongProp(PR_SYNC_UIDVALIDITY, static_cast<std::int32_t>(validity)));
-        log.Write();
+        if (!outcome.Discarded.empty() && !log.Write()) return StopForLog(guard);
 
-        if (!Cancelled(progress)) Download(mailbox, remote, rights, calendar, log);
-        if (!Cancelled(progress)) Upload(mailbox, local, rights, notices, log, guard.recovery);
+        for (const auto& entry : outcome.Replacements)
+            replaced.emplace(entry.EntryID, entry.UID);
+        FindWaiting(local, remote, serverName, validity, rights.MayAdminister);
+        if (!Cancelled(progress) &&
+            !Download(mailbox, remote, local, rights, calendar, log, serverName, validity))
+            return StopForLog(guard);
+        if (!Cancelled(progress) && !Upload(mailbox, local, rights, notices, log, guard.recovery))
+            return StopForLog(guard);
         log.Save();
     }
 
-    void Download(TIMAPMailbox& mailbox, TRemoteEntries& remote, const TDecisionRights& rights,
-                  const TCalendarModel& calendar, TRunLog& log) {
+    bool StoreValidity(std::uint32_t validity) {
+        ReachSyncHook(TSyncHookPoint::BeforeStoreSave);
+        if (SyncHookRefusesWrite(TSyncHookPoint::BeforeStoreSave) ||
+            Failed(HrSetOneProp(
+                folder, LongProp(PR_SYNC_UIDVALIDITY, static_cast<std::int32_t>(validity))))) {
+            return false;
+        }
+        ReachSyncHook(TSyncHookPoint::StoreSaved);
+        return true;
+    }
+
+    // The folder's state could not be saved: nothing more is transferred in it, and the recovery
+    // log stays for the next run to repair the sync log from.
+    void StopForLog(TRunGuard& guard) {
+        guard.keepRecovery = true;
+        const std::string text = "The synchronization state of folder " + remoteName +
+                                 " could not be saved; its synchronization stopped and is "
+                                 "completed in the next run.";
+        LogMessage(text);
+        errors.push_back(text);
+    }
+
+    void FindWaiting(const TLocalEntries& local, const TRemoteEntries& remote,
+                     const std::string& serverName, std::uint32_t validity, bool fullAccess) {
+        waiting.Taken.assign(local.size(), false);
+        waiting.StampFlags.assign(local.size(), 0);
+        if (local.empty() || remote.empty()) return;
+        waiting.StoreID = hierarchy::ReadBytes(folder, PR_STORE_ENTRYID).value_or("");
+        std::unordered_set<std::uint32_t> unpaired;
+        for (const auto& entry : remote)
+            unpaired.insert(entry.UID);
+        for (std::size_t i = 0; i < local.size(); ++i) {
+            waiting.ById.emplace(local[i].EntryID, i);
+            ULONG type = 0;
+            com::Ptr<com::IUnknown> object;
+            if (Failed(folder->OpenEntry(ToBinary(local[i].EntryID), nullptr, 0, type, object)))
+                continue;
+            auto item = object.As<IMAPIProp>();
+            if (!item) continue;
+            const auto stamp = ReadDownloadStamp(item.get());
+            if (!stamp || stamp->Mailbox != serverName || stamp->UIDValidity != validity ||
+                !unpaired.contains(stamp->UID)) {
+                continue;
+            }
+            waiting.ByStamp.emplace(stamp->UID, i);
+            PropValue sensitivity;
+            if (HrGetOneProp(item.get(), PR_SENSITIVITY, sensitivity) == S_OK &&
+                sensitivity.As<std::int32_t>() && *sensitivity.As<std::int32_t>() == 2) {
+                waiting.StampFlags[i] =
+                    fullAccess ? SYNC_PRIVATE | SYNC_PRIVATE_FULL : SYNC_PRIVATE;
+            }
+        }
+    }
+
+    // Records a pair found again by identity; for a replacement the old message goes now.
+    bool RecordFound(TIMAPMailbox& mailbox, TRunLog& log, const TSyncEntry& pair,
+                     const std::string& serverName) {
+        LogMessage("Message UID " + std::to_string(pair.UID) + " of folder " + serverName +
+                   " is paired again with its Outlook item");
+        const auto old = replaced.find(pair.EntryID);
+        if (!Record(log, pair, old == replaced.end() ? 0 : old->second)) return false;
+        if (old != replaced.end()) {
+            TServerActions(mailbox, progress).FlagDeleted(std::to_string(old->second));
+        }
+        return true;
+    }
+
+    // False when the sync log could not be saved.
+    bool Download(TIMAPMailbox& mailbox, TRemoteEntries& remote, const TLocalEntries& local,
+                  const TDecisionRights& rights, const TCalendarModel& calendar, TRunLog& log,
+                  const std::string& serverName, std::uint32_t validity) {
+        TDownloadContext context;
+        context.Stamp = TDownloadStamp{serverName, validity, 0};
+        bool found = false;
+        if (!waiting.ById.empty()) {
+            context.OwnCopy = [&](const TItemOrigin& origin,
+                                  const TRemoteEntry& entry) -> std::optional<TSyncEntry> {
+                if (origin.StoreID != waiting.StoreID) return std::nullopt;
+                const auto it = waiting.ById.find(origin.EntryID);
+                if (it == waiting.ById.end() || waiting.Taken[it->second]) return std::nullopt;
+                waiting.Taken[it->second] = true;
+                found = true;
+                // The item as it was sent: a later change shows as one at the next run.
+                TSyncEntry pair;
+                pair.EntryID = origin.EntryID;
+                pair.UID = entry.UID;
+                pair.ModTime = origin.ModTime.value_or(FILETIME{});
+                pair.Flags =
+                    origin.Private && rights.MayAdminister ? SYNC_PRIVATE | SYNC_PRIVATE_FULL : 0;
+                return pair;
+            };
+        }
         const std::size_t n = remote.size();
         LogMessage(std::to_string(n) + " messages to download");
         for (std::size_t i = 0; i < n; ++i) {
@@ -340,14 +498,27 @@ struct TFolderRun {
             // A task that arrives is new to its owner: it stays unread.
             if (isTask) entry.Flags &= static_cast<std::uint8_t>(~REMOTE_READ);
             try {
-                auto synced =
-                    DownloadMessage(folder, mailbox, entry, progress, rights.MayAdminister);
-                if (synced) {
-                    if (isCalendar && !synced->EntryID.empty())
-                        RefreshBusyStatus(*synced, calendar);
-                    log.Append(*synced);
-                } else if (!mailbox.Ping()) {
-                    if (progress) progress->SetCancelled(true);
+                if (const auto stamped = waiting.ByStamp.find(entry.UID);
+                    stamped != waiting.ByStamp.end() && !waiting.Taken[stamped->second]) {
+                    // Saved by an earlier run that stopped before recording it.
+                    const std::size_t at = stamped->second;
+                    waiting.Taken[at] = true;
+                    const TSyncEntry pair{local[at].EntryID, entry.UID, local[at].ModTime,
+                                          waiting.StampFlags[at]};
+                    if (!RecordFound(mailbox, log, pair, serverName)) return false;
+                } else {
+                    found = false;
+                    auto synced = DownloadMessage(folder, mailbox, entry, progress,
+                                                  rights.MayAdminister, &context);
+                    if (synced && found) {
+                        if (!RecordFound(mailbox, log, *synced, serverName)) return false;
+                    } else if (synced) {
+                        if (isCalendar && !synced->EntryID.empty())
+                            RefreshBusyStatus(*synced, calendar);
+                        if (!log.Append(*synced)) return false;
+                    } else if (!mailbox.Ping()) {
+                        if (progress) progress->SetCancelled(true);
+                    }
                 }
             } catch (...) {
                 LogMessage("Exception caught downloading message from server");
@@ -357,6 +528,7 @@ struct TFolderRun {
                 break;
             }
         }
+        return true;
     }
 
     void RefreshBusyStatus(TSyncEntry& entry, const TCalendarModel& calendar) {
@@ -368,7 +540,8 @@ struct TFolderRun {
         }
     }
 
-    void Upload(TIMAPMailbox& mailbox, TLocalEntries& local, const TDecisionRights& rights,
+    // False when the sync log could not be saved.
+    bool Upload(TIMAPMailbox& mailbox, TLocalEntries& local, const TDecisionRights& rights,
                 TRunNotices& notices, TRunLog& log, const std::filesystem::path& recovery) {
         if (!rights.MayInsert) {
             if (!local.empty()) {
@@ -379,22 +552,36 @@ struct TFolderRun {
                 std::vector<std::string> ids;
                 for (const auto& entry : local)
                     ids.push_back(entry.EntryID);
+                ReachSyncHook(TSyncHookPoint::BeforeLocalDelete);
                 MoveToWastebasket(ids);
+                ReachSyncHook(TSyncHookPoint::LocalDeleted);
             }
-            return;
+            return true;
         }
         const std::size_t n = local.size();
         LogMessage(std::to_string(n) + " messages to upload");
         for (std::size_t i = 0; i < n; ++i) {
             Status(progress, Counted(IDS_UPLOADING, i, n),
                    static_cast<float>(i) / static_cast<float>(n));
+            if (i < waiting.Taken.size() && waiting.Taken[i]) continue;  // on the server already
             try {
                 auto synced = UploadMessage(folder, mailbox, local[i], progress,
                                             rights.MayAdminister, errors, notices.UploadError);
-                if (synced) {
-                    AppendRecoveryLog(FormatUploadLine(synced->EntryID, synced->UID), recovery);
+                if (!synced && !mailbox.Ping()) {
+                    // Without the connection every further item would fail the same way; what
+                    // was sent without an answer is paired by its identity next run.
+                    if (progress) progress->SetCancelled(true);
+                } else if (synced) {
+                    WriteRecoveryLine(FormatUploadLine(synced->EntryID, synced->UID), recovery);
                     ReachSyncHook(TSyncHookPoint::Appended);
-                    log.Append(*synced);
+                    const auto old = replaced.find(synced->EntryID);
+                    if (!Record(log, *synced, old == replaced.end() ? 0 : old->second))
+                        return false;
+                    if (old != replaced.end()) {
+                        // The new message is on the server and the log knows it: the old one
+                        // may go now. Its pair stays without item until the next run.
+                        TServerActions(mailbox, progress).FlagDeleted(std::to_string(old->second));
+                    }
                 }
             } catch (...) {
                 LogMessage("Exception caught uploading message to server");
@@ -404,6 +591,18 @@ struct TFolderRun {
                 break;
             }
         }
+        return true;
+    }
+
+    // Adds an uploaded pair to the log; for a replacement (`oldUID` not 0) the old pair loses its
+    // item in the same write.
+    static bool Record(TRunLog& log, const TSyncEntry& synced, std::uint32_t oldUID) {
+        if (oldUID == 0) return log.Append(synced);
+        for (auto& entry : log.Entries()) {
+            if (entry.EntryID == synced.EntryID && entry.UID == oldUID) entry.EntryID.clear();
+        }
+        log.Entries().push_back(synced);
+        return log.Write();
     }
 };
 
@@ -414,7 +613,14 @@ void SyncFolderMessages(IMsgStore* store, IMAPIFolder* folder, std::vector<std::
                         const std::string& remoteName) {
     if (IsIPMSubtree(folder, store)) return;
     const std::filesystem::path recovery = RecoveryLogPath();
-    DeleteRecoveryLog(recovery);
+    // What an earlier run of this store could not save is put right first; a log that cannot
+    // be replayed now must not be overwritten by this run's.
+    if (!RecoverInterruptedRun(store, recovery)) {
+        errors.push_back("The synchronization state of folder " + remoteName +
+                         " could not be saved; its synchronization stopped and is completed in "
+                         "the next run.");
+        return;
+    }
     LogMessage("Synchronizing folder " + remoteName + "...");
 
     TFolderRun run{store,
@@ -425,9 +631,11 @@ void SyncFolderMessages(IMsgStore* store, IMAPIFolder* folder, std::vector<std::
                    remoteName,
                    IsCalendarFolder(folder),
                    IsTaskFolder(folder),
-                   OpenWastebasket(store)};
+                   OpenWastebasket(store),
+                   {},
+                   {}};
     {
-        TRunGuard guard{recovery, nullptr};
+        TRunGuard guard{recovery, nullptr, false};
         run.Run(guard);
     }
     (void)HrSetOneProp(folder, TimeProp(PR_SYNC_LAST_SYNC_TIME, FileTimeNow()));

@@ -138,7 +138,7 @@ void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& co
 void SyncStore(IMsgStore* store, IMAPIFolder* folder, TProgress* progress,
                std::int32_t& connectionStatus, std::vector<std::string>& errors) {
     if (UpdateInstalling()) return;
-    DeleteRecoveryLog(RecoveryLogPath());
+    (void)RecoverInterruptedRun(store, RecoveryLogPath());
 
     if (!SyncedJustNow(folder) && IsGroupWareStore(store)) {
         bool installing = false;

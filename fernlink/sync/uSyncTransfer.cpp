@@ -8,6 +8,8 @@
 #include "fernlink/convert/uImportNamedProps.h"
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/resources/uResourceStrings.h"
+#include "fernlink/store/uUtilsHex.h"
+#include "fernlink/sync/uSyncHook.h"
 #include "fernlink/sync/uSyncStateTags.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
@@ -39,13 +41,13 @@ std::vector<std::string> HeaderLinesOf(std::string_view text) {
     return lines;
 }
 
-void ShowDownloadError(TProgress* progress, const std::string& reason,
+void ShowDownloadError(TProgress* progress, const std::string& where, const std::string& reason,
                        const std::vector<std::string>& headers) {
     std::string text = std::string(LoadResString(IDS_IMPORT_ERROR)) + "\r\n" + reason + "\r\n\r\n" +
                        std::string(LoadResString(IDS_REMOTE_HEADERS)) + "\r\n";
     for (const auto& line : headers)
         text += line + "\r\n";
-    LogMessage("Download error: " + reason);
+    LogMessage("Download error" + where + ": " + reason);
     if (progress)
         progress->ShowMessageBox(text, std::string(LoadResString(IDS_DOWNLOAD_ERROR)),
                                  kMbIconExclamation);
@@ -85,19 +87,33 @@ void MakePublic(IMessage* item) {
 
 std::optional<TSyncEntry> DownloadMessage(IMAPIFolder* folder, TIMAPMailbox& connection,
                                           const TRemoteEntry& remote, TProgress* progress,
-                                          bool fullAccess) {
+                                          bool fullAccess, const TDownloadContext* context) {
     mime::TIdMessage msg;
     TMsgImport import;
     std::string text;
+    const std::string where =
+        context ? " in folder " + context->Stamp.Mailbox + ", UID " + std::to_string(remote.UID)
+                : std::string();
     try {
         text = connection.FetchMessage(remote.UID);
         if (auto status = import.TextToMessage(text, msg); !status.ok()) {
-            ShowDownloadError(progress, status.Error, HeaderLinesOf(text));
+            ShowDownloadError(progress, where, status.Error, HeaderLinesOf(text));
             return std::nullopt;
         }
     } catch (const std::exception& e) {
-        ShowDownloadError(progress, e.what(), HeaderLinesOf(text));
+        ShowDownloadError(progress, where, e.what(), HeaderLinesOf(text));
         return std::nullopt;
+    }
+
+    if (context && HasUnreadableTnef(msg)) {
+        LogMessage("The GroupWare part of the message in folder " + context->Stamp.Mailbox +
+                   ", UID " + std::to_string(remote.UID) +
+                   " cannot be read; it is imported as plain mail");
+    }
+    if (context && context->OwnCopy) {
+        if (const auto origin = MessageOrigin(msg)) {
+            if (auto pair = context->OwnCopy(*origin, remote)) return pair;
+        }
     }
 
     com::Ptr<IMessage> item;
@@ -117,7 +133,7 @@ std::optional<TSyncEntry> DownloadMessage(IMAPIFolder* folder, TIMAPMailbox& con
     }
     if (!result.ok()) {
         ShowDownloadError(
-            progress, result.Error,
+            progress, where, result.Error,
             msg.Headers.RawLines().empty() ? HeaderLinesOf(text) : msg.Headers.RawLines());
         return std::nullopt;
     }
@@ -128,7 +144,19 @@ std::optional<TSyncEntry> DownloadMessage(IMAPIFolder* folder, TIMAPMailbox& con
         entry.Flags = SYNC_PRIVATE;
         return entry;
     }
-    if (Failed(item->SaveChanges(KEEP_OPEN_READONLY))) return std::nullopt;
+    if (context) {
+        // A run that stops between this save and its record finds the item by this stamp and
+        // pairs it, instead of sending it back as new.
+        TDownloadStamp stamp = context->Stamp;
+        stamp.UID = remote.UID;
+        (void)StampDownload(item.get(), stamp);
+    }
+    ReachSyncHook(TSyncHookPoint::BeforeStoreSave);
+    if (SyncHookRefusesWrite(TSyncHookPoint::BeforeStoreSave) ||
+        Failed(item->SaveChanges(KEEP_OPEN_READONLY))) {
+        return std::nullopt;
+    }
+    ReachSyncHook(TSyncHookPoint::StoreSaved);
     const PropTagArray tags{PR_ENTRYID, PR_LAST_MODIFICATION_TIME, PR_SENSITIVITY};
     PropValues values;
     if (Failed(item->GetProps(&tags, 0, values))) return std::nullopt;
@@ -158,6 +186,12 @@ std::optional<TSyncEntry> UploadMessage(IMAPIFolder* folder, TIMAPMailbox& conne
     auto item = object.As<IMessage>();
     if (!item) return std::nullopt;
 
+    PropValue subject;
+    const std::string name =
+        HrGetOneProp(item.get(), PR_SUBJECT, subject) == S_OK && subject.As<std::string>()
+            ? *subject.As<std::string>()
+            : BinToHex(local.EntryID);
+
     bool keptPrivate = false;
     PropValue sensitivity;
     if (HrGetOneProp(item.get(), PR_SENSITIVITY, sensitivity) == S_OK &&
@@ -180,14 +214,21 @@ std::optional<TSyncEntry> UploadMessage(IMAPIFolder* folder, TIMAPMailbox& conne
         item.reset();
         if (status.ok()) status = import.MessageToText(msg, text);
         if (!status.ok()) {
-            LogMessage("Could not convert item for upload: " + status.Error);
+            // Whatever the server holds of the item stays there: the item is only replaced once
+            // a new message has been made from it.
+            const std::string text =
+                "Upload error: the item \"" + name + "\" cannot be read (" + status.Error + ")";
+            LogMessage(text);
             ReportUploadError(errors, uploadErrorShown);
+            errors.push_back(text);
             return std::nullopt;
         }
         date = ToDateTime(msg.Date);
     }  // the message's temporary files go with it
 
+    ReachSyncHook(TSyncHookPoint::BeforeAppend);
     const std::uint32_t uid = connection.AppendMessage(text, "\\SEEN", date);
+    if (uid != 0) ReachSyncHook(TSyncHookPoint::AppendAnswered);
     if (uid == 0) {
         ReportUploadError(errors, uploadErrorShown);
         return std::nullopt;

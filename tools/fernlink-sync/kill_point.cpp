@@ -12,13 +12,9 @@ std::optional<TKillPoint> ParseKillPoint(std::string_view text) {
     const std::string_view name = text.substr(0, colon);
     const std::string_view number = text.substr(colon + 1);
     TKillPoint point;
-    if (name == "append") {
-        point.Point = TSyncHookPoint::Appended;
-    } else if (name == "deleted") {
-        point.Point = TSyncHookPoint::FlaggedDeleted;
-    } else {
-        return std::nullopt;
-    }
+    const auto named = SyncHookPointNamed(name);
+    if (!named) return std::nullopt;
+    point.Point = *named;
     if (number.empty() || number.front() == '+' || number.front() == '-') return std::nullopt;
     const auto [end, ec] =
         std::from_chars(number.data(), number.data() + number.size(), point.Count);
@@ -28,8 +24,12 @@ std::optional<TKillPoint> ParseKillPoint(std::string_view text) {
 }
 
 void TKillHook::Reached(TSyncHookPoint point) {
-    if (point != point_.Point || ++seen_ != point_.Count) return;
+    if (!kill_ || point != kill_->Point || ++seen_ != kill_->Count) return;
     ::raise(SIGKILL);
+}
+
+bool TKillHook::RefuseWrite(TSyncHookPoint point) {
+    return refuse_ && point == refuse_->Point && ++asked_ == refuse_->Count;
 }
 
 }  // namespace fernlink::synccli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,14 +33,20 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<TKillHook> killHook;
-    if (const char* kill = std::getenv(kKillVariable); kill && *kill) {
-        const auto point = ParseKillPoint(kill);
-        if (!point) {
-            std::fprintf(stderr, "fernlink-sync: %s must be append:N or deleted:N\n",
-                         kKillVariable);
+    std::optional<TKillPoint> points[2];
+    const char* variables[2] = {kKillVariable, kRefuseVariable};
+    for (int i = 0; i < 2; ++i) {
+        const char* text = std::getenv(variables[i]);
+        if (!text || !*text) continue;
+        points[i] = ParseKillPoint(text);
+        if (!points[i]) {
+            std::fprintf(stderr, "fernlink-sync: %s must be <point>:N (append:N, deleted:N ...)\n",
+                         variables[i]);
             return kExitUsage;
         }
-        killHook = std::make_unique<TKillHook>(*point);
+    }
+    if (points[0] || points[1]) {
+        killHook = std::make_unique<TKillHook>(points[0], points[1]);
         fernlink::SetSyncHook(killHook.get());
     }
     InstallCancelSignals();

@@ -22,9 +22,6 @@ constexpr const char* kNoChangePermission =
 class RecordingActions : public TDecisionActions {
 public:
     void FlagDeleted(const std::string& uidSet) override { calls.push_back("flag " + uidSet); }
-    void ReplacementStarting(const TSyncEntry& entry) override {
-        calls.push_back("replace " + entry.EntryID + " " + std::to_string(entry.UID));
-    }
     bool Cancelled() override { return ++asked > cancelAfter; }
 
     Strings calls;
@@ -231,12 +228,12 @@ const Row kRows[] = {
      200,
      true,
      kDeleteInsert,
-     {Cleared(kPlain)},
+     {kPlain},  // the old pair and message stay until the new message is on the server
      true,
      false,
      {},
      {},
-     {"replace A 7", "flag 7"},
+     {},
      {}},
     {"changed without insert right",
      kPlain,
@@ -294,6 +291,13 @@ TEST_P(DecisionRow, DecidesAsTheTableSays) {
     EXPECT_EQ(remote, expectRemote);
     EXPECT_EQ(outcome.DeleteList, row.deleted);
     EXPECT_EQ(outcome.MoveList, row.moved);
+    EXPECT_TRUE(outcome.Complete);
+    // Every item removed from Outlook keeps its entry, for the log stored before the removal.
+    EXPECT_EQ(outcome.Discarded.size(), row.deleted.size() + row.moved.size());
+    for (const auto& entry : outcome.Discarded)
+        EXPECT_EQ(entry, row.entry);
+    const bool replaced = row.uploads && row.local && row.remote && !row.rights.UIDValidityChanged;
+    EXPECT_EQ(outcome.Replacements, replaced ? TSyncEntries{row.entry} : TSyncEntries{});
     EXPECT_EQ(actions.calls, row.calls);
     EXPECT_EQ(errors, row.errors);
 }
@@ -375,10 +379,11 @@ TEST(DecisionPass, CancellingStopsAfterTheEntryInHand) {
     TRunNotices notices;
     auto beeps = std::make_shared<win::RecordedBeeps>();
     const auto previous = win::SetBeepProvider(beeps);
-    (void)RunDecisionPass(log, local, remote, kAll, actions, errors, notices);
+    const auto outcome = RunDecisionPass(log, local, remote, kAll, actions, errors, notices);
     win::SetBeepProvider(previous);
     // C and B were decided (deleted in Outlook), A was not reached; the batch still goes out.
     EXPECT_EQ(actions.calls, (Strings{"flag 3,2"}));
+    EXPECT_FALSE(outcome.Complete);  // the UIDVALIDITY of this server is not for A's pair yet
     EXPECT_EQ(remote, (TRemoteEntries{{1, 1}}));
     EXPECT_EQ(beeps->Beeps(), std::vector<win::UINT>{win::MB_OK});
 }

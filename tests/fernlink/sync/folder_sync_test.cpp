@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "fernlink/imap/uObjectsSilentProgress.h"
@@ -47,10 +48,14 @@ class RecoveryWatch : public TSilentProgress {
 public:
     void SetStatus(const std::string& text, float fraction) override {
         TSilentProgress::SetStatus(text, fraction);
-        if (text.starts_with("Uploading local messages..."))
+        if (text.starts_with("Uploading local messages...")) {
             seen.push_back(FileText(RecoveryLogPath()));
+            if (serverUIDs_) serverUIDs.push_back(serverUIDs_());
+        }
     }
     Strings seen;
+    std::vector<UIDs> serverUIDs;
+    std::function<UIDs()> serverUIDs_;
 };
 
 using FolderSync = FolderSyncTest;
@@ -103,15 +108,17 @@ TEST_F(FolderSync, AChangedItemReplacesItsServerMessage) {
     ASSERT_TRUE(host_->ChangeItem("Alice/Contacts", "Ann", {{"body", "new phone"}}).ok());
 
     RecoveryWatch watch;
+    watch.serverUIDs_ = [&] { return ServerUIDs("Contacts"); };
     EXPECT_EQ(SyncAlice("Contacts", &watch), Strings{});
     const UIDs after = ServerUIDs("Contacts");
     ASSERT_EQ(after.size(), 1u);
     EXPECT_GT(after[0], before[0]);
+    // The old message goes only after the new one is on the server: nothing is flagged, and
+    // nothing needs a delete line, while the upload starts.
     ASSERT_EQ(watch.seen.size(), 1u);
-    EXPECT_NE(watch.seen[0].find("Delete EID " + BinToHex(id) + " UID " +
-                                 std::to_string(before[0]) + "\r\n"),
-              std::string::npos);
+    EXPECT_EQ(watch.seen[0].find("Delete EID "), std::string::npos);
     EXPECT_EQ(watch.seen[0].rfind("Store ", 0), 0u);
+    EXPECT_EQ(watch.serverUIDs[0], before);
     const TSyncEntries log = LogOf("Alice/Contacts");
     ASSERT_EQ(log.size(), 2u);  // the cleared old pair goes in the next run
     EXPECT_EQ(log[0].EntryID, "");
@@ -258,7 +265,10 @@ TEST_F(FolderSync, AMessageThatCannotBeImportedIsTriedAgainNextRun) {
     CreateItem("Alice/Contacts", "contact", {{"subject", "Ann"}});
 
     TSilentProgress progress;
-    EXPECT_EQ(SyncAlice("Contacts", &progress), Strings{"There was an error uploading messages."});
+    const Strings errors = SyncAlice("Contacts", &progress);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "There was an error uploading messages.");
+    EXPECT_EQ(errors[1].rfind("Upload error: the item \"Ann\" cannot be read (", 0), 0u);
     ASSERT_EQ(progress.ShownBoxes().size(), 1u);
     const auto box = progress.ShownBoxes()[0];
     EXPECT_EQ(box.Caption, "Download error");

@@ -182,6 +182,9 @@ TEST(KillPoint, ParsesOnlyWellFormedPoints) {
     const Case cases[] = {
         {"append:1", TKillPoint{TSyncHookPoint::Appended, 1}},
         {"deleted:250", TKillPoint{TSyncHookPoint::FlaggedDeleted, 250}},
+        {"before-log-save:2", TKillPoint{TSyncHookPoint::BeforeLogSave, 2}},
+        {"expunged:1", TKillPoint{TSyncHookPoint::Expunged, 1}},
+        {"before-append:7", TKillPoint{TSyncHookPoint::BeforeAppend, 7}},
         {"append:0", std::nullopt},
         {"append:", std::nullopt},
         {"append", std::nullopt},
@@ -195,6 +198,12 @@ TEST(KillPoint, ParsesOnlyWellFormedPoints) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseKillPoint(c.text), c.expected);
+    }
+    for (int i = 0; i < kSyncHookPointCount; ++i) {
+        const TSyncHookPoint point = SyncHookPointAt(i);
+        SCOPED_TRACE(std::string(SyncHookPointName(point)));
+        EXPECT_EQ(ParseKillPoint(std::string(SyncHookPointName(point)) + ":1"),
+                  (TKillPoint{point, 1}));
     }
 }
 

@@ -83,10 +83,11 @@ TEST_F(CrashRecovery, AKillAfterAReplacementsDeletedFlagKeepsTheItem) {
             host.ChangeItem(PathOf("alice", "Contacts"), items[1], {{"body", "changed"}}).ok());
     });
 
+    // The old message is flagged only once its replacement is on the server and in the log.
     const SyncResult killed = SyncContacts(KillAt("deleted:1"));
     ASSERT_EQ(killed.Status, kKilled) << killed.Errors;
-    EXPECT_NE(FileText(RecoveryLog()).find("Delete EID "), std::string::npos);
-    EXPECT_EQ(ExactlyOnce(ServerSubjects("alice", "Contacts"), {items[0], items[2]}), "");
+    EXPECT_NE(FileText(RecoveryLog()).find("Upload EID "), std::string::npos);
+    EXPECT_EQ(ExactlyOnce(ServerSubjects("alice", "Contacts"), items), "");
 
     const SyncResult next = SyncContacts();
     ASSERT_EQ(next.Status, 0) << next.Errors;
