@@ -15,8 +15,10 @@
 #include <random>
 #include <thread>
 
+#include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncHook.h"
 #include "fernlink/sync/uSyncStateTags.h"
+#include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "tests/tools/fernlink-sync/sync_cli_fixture.h"
 
@@ -61,19 +63,27 @@ protected:
         Prepare();
         if (HasFatalFailure()) return;
         Save();
+    }
+
+    // The end state of a run never stopped, from the prepared state; it settles in one run.
+    void MakeReference() {
         const auto start = std::chrono::steady_clock::now();
         const SyncResult first = SyncAlice();
         referenceTime_ = std::chrono::steady_clock::now() - start;
         ASSERT_NE(first.Status, kKilled) << first.Errors;
         reference_ = Capture();
-        // The reference settles in one run: a second changes nothing.
         (void)SyncAlice();
         ASSERT_EQ(Capture(), reference_) << Describe(reference_);
         CheckReference();
     }
 
+    // The whole store, or (`contactsOnly_`) its contacts folder, which holds most of the changes.
     SyncResult SyncAlice(const SyncProcess::Environment& env = {}) {
-        return Sync("alice", {}, env);
+        return Sync("alice", Arguments(), env);
+    }
+    std::vector<std::string> Arguments() const {
+        return contactsOnly_ ? std::vector<std::string>{"--folder", PathOf("alice", "Contacts")}
+                             : std::vector<std::string>{};
     }
 
     // alice's store with 150 contacts, 10 tasks and 40 notes of bob's she may change, all
@@ -130,14 +140,26 @@ protected:
 
     // What the uninterrupted run must have done, so that the cases compare with a sound state.
     void CheckReference() {
+        if (contactsOnly_) return CheckContacts();
         for (const auto& [folder, items] : reference_.Local) {
             SCOPED_TRACE(folder);
             EXPECT_EQ(ExactlyOnce(items, reference_.Server.at(folder)), "");
         }
+        CheckContacts();
+        const Strings& notes = reference_.Local.at(kShared);
+        EXPECT_EQ(Has(notes, "Note 0001"), 1);  // bob's original came back
+        EXPECT_EQ(Has(reference_.Wastebasket, "Note 0001 edited"), 1);
+        EXPECT_EQ(Has(reference_.Wastebasket, "Mine 0001"), 1);
+        EXPECT_EQ(Has(notes, "Bob 0001"), 1);
+        EXPECT_EQ(reference_.Local.at("Tasks").size(), 10u);
+    }
+    static long Has(const Strings& items, const std::string& subject) {
+        return std::count(items.begin(), items.end(), subject);
+    }
+    void CheckContacts() {
         const Strings& contacts = reference_.Local.at("Contacts");
-        auto has = [](const Strings& items, const std::string& subject) {
-            return std::count(items.begin(), items.end(), subject);
-        };
+        EXPECT_EQ(ExactlyOnce(contacts, reference_.Server.at("Contacts")), "");
+        auto has = Has;
         EXPECT_EQ(has(contacts, "Contact 0001 edited"), 1);
         EXPECT_EQ(has(contacts, "Contact 0001"), 0);
         EXPECT_EQ(has(contacts, "Contact 0016 edited"), 0);  // conflict: kept in Deleted Items
@@ -146,23 +168,29 @@ protected:
         EXPECT_EQ(has(contacts, "Added 0001"), 1);
         EXPECT_EQ(has(contacts, "Server 0001"), 1);
         EXPECT_EQ(has(contacts, "Contact 0041"), 1);
-        const Strings& notes = reference_.Local.at(kShared);
-        EXPECT_EQ(has(notes, "Note 0001"), 1);  // bob's original came back
-        EXPECT_EQ(has(reference_.Wastebasket, "Note 0001 edited"), 1);
-        EXPECT_EQ(has(reference_.Wastebasket, "Mine 0001"), 1);
-        EXPECT_EQ(has(notes, "Bob 0001"), 1);
-        EXPECT_EQ(reference_.Local.at("Tasks").size(), 10u);
     }
 
-    EndState Capture() {
+    // Both sides, and the consistency of alice's sync logs, with one host and one connection per
+    // mailbox.
+    EndState Capture(std::string* inconsistency = nullptr) {
         EndState state;
-        for (const std::string folder : {"Contacts", "Tasks"}) {
-            state.Local[folder] = Subjects("alice", folder);
-            state.Server[folder] = ServerSubjects("alice", folder);
+        const std::vector<std::string> folders =
+            contactsOnly_ ? std::vector<std::string>{"Contacts"}
+                          : std::vector<std::string>{"Contacts", "Tasks", kShared};
+        WithHost("alice", [&](outlook::Host& host) {
+            for (const std::string& folder : folders) {
+                state.Local[folder] = SubjectsIn(host, PathOf("alice", folder));
+                if (inconsistency) {
+                    const std::string problems = LogInconsistencyIn(host, PathOf("alice", folder));
+                    if (!problems.empty()) *inconsistency += folder + ": " + problems;
+                }
+            }
+            state.Wastebasket = SubjectsIn(host, PathOf("alice", "Deleted Items"));
+        });
+        for (const std::string& folder : folders) {
+            state.Server[folder] = folder == kShared ? ServerSubjects("bob", "Notes")
+                                                     : ServerSubjects("alice", folder);
         }
-        state.Local[kShared] = Subjects("alice", kShared);
-        state.Server[kShared] = ServerSubjects("bob", "Notes");
-        state.Wastebasket = Subjects("alice", "Deleted Items");
         return state;
     }
 
@@ -187,12 +215,17 @@ protected:
 
     // The server listens at a new port after each start.
     void PointAliceAtTheServer() {
-        const SyncResult setup =
-            Run({"setup", "--root", Root("alice").string(), "--store", StoreOf("alice"), "--host",
-                 "127.0.0.1", "--port", std::to_string(server_.Port()), "--login", "alice",
-                 "--remember-password", "--password-stdin"},
-                std::string(kAlicePassword) + "\n");
-        ASSERT_EQ(setup.Status, 0) << setup.Errors;
+        WithHost("alice", [&](outlook::Host& host) {
+            com::Ptr<IMsgStore> store;
+            com::Ptr<IMAPIFolder> top;
+            ASSERT_TRUE(host.OpenFolder(StoreOf("alice"), store, top).ok());
+            com::Ptr<IMAPIFolder> root;
+            ASSERT_EQ(OpenRootFolder(store.get(), MAPI_MODIFY, root), S_OK);
+            TStoreAccount account;
+            ASSERT_EQ(ReadStoreAccount(root.get(), account), S_OK);
+            account.Port = server_.Port();
+            ASSERT_EQ(WriteStoreAccount(root.get(), account), S_OK);
+        });
     }
 
     // After a stopped run: resumes, and compares with the reference (a second resuming run is
@@ -201,33 +234,32 @@ protected:
         SCOPED_TRACE(what);
         const SyncResult resumed = SyncAlice();
         ASSERT_NE(resumed.Status, kKilled);
-        EndState state = Capture();
-        if (state != reference_) {
+        std::string inconsistency;
+        EndState state = Capture(&inconsistency);
+        if (state != reference_ || !inconsistency.empty()) {
             (void)SyncAlice();
-            state = Capture();
+            inconsistency.clear();
+            state = Capture(&inconsistency);
         }
         EXPECT_EQ(state, reference_) << "got:\n"
                                      << Describe(state) << "expected:\n"
                                      << Describe(reference_);
-        for (const std::string folder : {"Contacts", "Tasks", kShared.c_str()}) {
-            EXPECT_EQ(LogInconsistency("alice", folder), "") << folder;
-        }
+        EXPECT_EQ(inconsistency, "");
     }
 
+    bool contactsOnly_ = false;
     EndState reference_;
     std::chrono::steady_clock::duration referenceTime_{};
 };
 
 TEST_F(KillCampaign, EveryKillPointResumesToTheUninterruptedEndState) {
-    // Each point the first time it is reached, and the frequent ones again further on.
+    MakeReference();
+    // Each point the first time it is reached, and some again in a later folder or item.
     std::vector<std::string> cases;
     for (int i = 0; i < kSyncHookPointCount; ++i)
         cases.push_back(std::string(SyncHookPointName(SyncHookPointAt(i))) + ":1");
-    for (const char* point : {"before-log-save", "log-saved", "append-answered", "store-saved",
-                              "before-local-delete", "deleted"})
-        cases.push_back(std::string(point) + ":3");
-    for (const char* point : {"append", "before-store-save"})
-        cases.push_back(std::string(point) + ":20");
+    for (const char* point : {"append-answered:9", "store-saved:12", "before-local-delete:2"})
+        cases.push_back(point);
     int killed = 0;
     for (const auto& point : cases) {
         if (HasFatalFailure()) return;
@@ -247,6 +279,10 @@ TEST_F(KillCampaign, RandomKillsResumeToTheUninterruptedEndState) {
         std::getenv("FL_CRASH_SEED") ? std::stoul(std::getenv("FL_CRASH_SEED")) : entropy();
     SCOPED_TRACE("replay with FL_CRASH_SEED=" + std::to_string(seed));
     std::mt19937 random(seed);
+    // The contacts folder alone, so that fifty runs stay cheap; it has every kind of change but
+    // the rights and the recreated mailbox, which the kill points cover.
+    contactsOnly_ = true;
+    MakeReference();
     const auto span = std::chrono::duration_cast<std::chrono::microseconds>(referenceTime_);
     for (int run = 1; run <= 50 && !HasFatalFailure(); ++run) {
         const auto delay = std::chrono::microseconds(
@@ -254,8 +290,10 @@ TEST_F(KillCampaign, RandomKillsResumeToTheUninterruptedEndState) {
         SCOPED_TRACE("run " + std::to_string(run) + ", killed after " +
                      std::to_string(delay.count()) + " us");
         Restore();
-        SyncProcess process({"--root", Root("alice").string(), "--password-stdin"},
-                            std::string(kAlicePassword) + "\n", {}, dir_.path());
+        std::vector<std::string> args = {"--root", Root("alice").string(), "--password-stdin"};
+        for (const auto& more : Arguments())
+            args.push_back(more);
+        SyncProcess process(args, std::string(kAlicePassword) + "\n", {}, dir_.path());
         std::this_thread::sleep_for(delay);
         process.Signal(SIGKILL);
         (void)process.Wait();

@@ -102,21 +102,26 @@ void SyncCliTest::CreateItem(const std::string& user, const std::string& folder,
 
 Strings SyncCliTest::Subjects(const std::string& user, const std::string& folder) {
     Strings subjects;
-    WithHost(user, [&](outlook::Host& host) {
-        com::Ptr<IMsgStore> store;
-        com::Ptr<IMAPIFolder> opened;
-        const auto status = host.OpenFolder(PathOf(user, folder), store, opened);
-        ASSERT_TRUE(status.ok()) << status.error;
-        com::Ptr<IMAPITable> table;
-        ASSERT_EQ(opened->GetContentsTable(0, table), S_OK);
-        const PropTagArray columns{PR_SUBJECT};
-        RowSet rows;
-        ASSERT_EQ(HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows), S_OK);
-        for (const auto& row : rows) {
-            const auto* value = FindProp(row, PR_SUBJECT);
-            subjects.push_back(value ? *value->As<std::string>() : "");
-        }
-    });
+    WithHost(user, [&](outlook::Host& host) { subjects = SubjectsIn(host, PathOf(user, folder)); });
+    return subjects;
+}
+
+Strings SyncCliTest::SubjectsIn(outlook::Host& host, const std::string& path) {
+    Strings subjects;
+    com::Ptr<IMsgStore> store;
+    com::Ptr<IMAPIFolder> opened;
+    const auto status = host.OpenFolder(path, store, opened);
+    EXPECT_TRUE(status.ok()) << status.error;
+    if (!status.ok()) return subjects;
+    com::Ptr<IMAPITable> table;
+    EXPECT_EQ(opened->GetContentsTable(0, table), S_OK);
+    const PropTagArray columns{PR_SUBJECT};
+    RowSet rows;
+    EXPECT_EQ(HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows), S_OK);
+    for (const auto& row : rows) {
+        const auto* value = FindProp(row, PR_SUBJECT);
+        subjects.push_back(value ? *value->As<std::string>() : "");
+    }
     std::sort(subjects.begin(), subjects.end());
     return subjects;
 }
@@ -136,40 +141,45 @@ TSyncEntries SyncCliTest::SyncLog(const std::string& user, const std::string& fo
 std::string SyncCliTest::LogInconsistency(const std::string& user, const std::string& folder) {
     std::string problems;
     WithHost(user, [&](outlook::Host& host) {
-        com::Ptr<IMsgStore> store;
-        com::Ptr<IMAPIFolder> opened;
-        ASSERT_TRUE(host.OpenFolder(PathOf(user, folder), store, opened).ok());
-        TSyncEntries log;
-        if (auto message = GetSyncLogMessage(opened.get(), nullptr))
-            ReadSyncLog(message.get(), log);
-        com::Ptr<IMAPITable> table;
-        ASSERT_EQ(opened->GetContentsTable(0, table), S_OK);
-        const PropTagArray columns{PR_ENTRYID, PR_SUBJECT};
-        RowSet rows;
-        ASSERT_EQ(HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows), S_OK);
-        std::map<std::string, std::string> items;  // entry identifier -> subject
-        for (const auto& row : rows) {
-            const auto* id = FindProp(row, PR_ENTRYID);
-            const auto* subject = FindProp(row, PR_SUBJECT);
-            const auto& bytes = *id->As<Binary>();
-            items[std::string(bytes.begin(), bytes.end())] =
-                subject ? *subject->As<std::string>() : "";
-        }
-        std::map<std::string, int> paired;
-        for (const auto& entry : log) {
-            if (entry.EntryID.empty()) continue;
-            if (!items.contains(entry.EntryID)) {
-                problems += "a pair with UID " + std::to_string(entry.UID) + " names no item\n";
-            }
-            ++paired[entry.EntryID];
-        }
-        for (const auto& [id, subject] : items) {
-            if (paired[id] != 1) {
-                problems +=
-                    "'" + subject + "' is paired " + std::to_string(paired[id]) + " times\n";
-            }
-        }
+        problems = LogInconsistencyIn(host, PathOf(user, folder));
     });
+    return problems;
+}
+
+std::string SyncCliTest::LogInconsistencyIn(outlook::Host& host, const std::string& path) {
+    std::string problems;
+    com::Ptr<IMsgStore> store;
+    com::Ptr<IMAPIFolder> opened;
+    if (!host.OpenFolder(path, store, opened).ok()) return "the folder does not open\n";
+    TSyncEntries log;
+    if (auto message = GetSyncLogMessage(opened.get(), nullptr)) ReadSyncLog(message.get(), log);
+    com::Ptr<IMAPITable> table;
+    RowSet rows;
+    const PropTagArray columns{PR_ENTRYID, PR_SUBJECT};
+    if (opened->GetContentsTable(0, table) != S_OK ||
+        HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows) != S_OK) {
+        return "the folder's items cannot be listed\n";
+    }
+    std::map<std::string, std::string> items;  // entry identifier -> subject
+    for (const auto& row : rows) {
+        const auto* id = FindProp(row, PR_ENTRYID);
+        const auto* subject = FindProp(row, PR_SUBJECT);
+        const auto& bytes = *id->As<Binary>();
+        items[std::string(bytes.begin(), bytes.end())] = subject ? *subject->As<std::string>() : "";
+    }
+    std::map<std::string, int> paired;
+    for (const auto& entry : log) {
+        if (entry.EntryID.empty()) continue;
+        if (!items.contains(entry.EntryID)) {
+            problems += "a pair with UID " + std::to_string(entry.UID) + " names no item\n";
+        }
+        ++paired[entry.EntryID];
+    }
+    for (const auto& [id, subject] : items) {
+        if (paired[id] != 1) {
+            problems += "'" + subject + "' is paired " + std::to_string(paired[id]) + " times\n";
+        }
+    }
     return problems;
 }
 

@@ -69,6 +69,9 @@ protected:
     // Whether every pair of the sync log names an item of the folder (pairs without an item
     // allowed) and every item is paired once; a text saying what is wrong, else empty.
     std::string LogInconsistency(const std::string& user, const std::string& folder);
+    // The same two on a host already open, for the folder at host path `path`.
+    static Strings SubjectsIn(outlook::Host& host, const std::string& path);
+    static std::string LogInconsistencyIn(outlook::Host& host, const std::string& path);
 
     // The subjects of `owner`'s mailbox messages not flagged \Deleted, sorted.
     Strings ServerSubjects(const std::string& owner, const std::string& mailbox);
