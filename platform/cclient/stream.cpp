@@ -60,6 +60,16 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
+// A mailbox name that a C caller can take as a string and show: no NUL (which would cut it
+// short) and no other control character.
+bool UsableName(const std::string& name) {
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
 void CopyBounded(char* buffer, size_t size, const std::string& text) {
     const size_t n = std::min(size - 1, text.size());
     std::memcpy(buffer, text.data(), n);
@@ -253,6 +263,7 @@ Status Stream::Select(const std::string& folder, bool read_only) {
         return std::move(done).TakeError();
     }
     selected_ = true;
+    selected_folder_ = folder;
     mailbox_ = CanonicalMailbox(spec_, folder);
     return {};
 }
@@ -382,6 +393,11 @@ Status Stream::List(const std::string& reference, const std::string& pattern) {
         const auto* list = std::get_if<ListData>(&u);
         mm_list_t callback = RegisteredCallbacks().list;
         if (list == nullptr || list->lsub || callback == nullptr) return;
+        if (!UsableName(list->mailbox)) {
+            Log("Server " + peer() + " listed a mailbox name with control characters; ignored",
+                CC_LOG_WARN);
+            return;
+        }
         callback(handle_, static_cast<unsigned char>(list->delimiter), list->mailbox.c_str(),
                  AttributeBits(list->attributes));
     });
@@ -601,6 +617,15 @@ Result<uint32_t> Stream::Append(const std::string& mailbox, const std::string& f
     if (!done) return std::move(done).TakeError();
     const std::vector<Value>& code = done.value().code;
     if (code.size() == 3 && code[0].IsAtom("APPENDUID")) {
+        // A UID is only meaningful in the folder's current UIDVALIDITY; another one would be
+        // recorded against the wrong message.
+        const auto validity = ParseNumber32(code[1]);
+        if (selected_ && name.value() == selected_folder_ && uid_validity_ != 0 &&
+            validity != uid_validity_) {
+            return Error{"Server " + peer() + " reported the appended message under UIDVALIDITY " +
+                         (validity ? std::to_string(*validity) : std::string("?")) +
+                         ", not the folder's " + std::to_string(uid_validity_)};
+        }
         if (auto uid = ParseNumber32(code[2]); uid && *uid != 0) return *uid;
     }
     return Error{"Server " + peer() + " did not report the UID of the appended message"};
@@ -631,6 +656,11 @@ Status Stream::GwList(const std::string& reference, const std::string& pattern) 
         const auto* folder = std::get_if<GwListData>(&u);
         mm_gwfolder_t callback = RegisteredCallbacks().gwfolder;
         if (folder == nullptr || callback == nullptr) return;
+        if (!UsableName(folder->mailbox)) {
+            Log("Server " + peer() + " listed a mailbox name with control characters; ignored",
+                CC_LOG_WARN);
+            return;
+        }
         const std::string folder_class = folder->folder_class.value_or("");
         callback(handle_, static_cast<unsigned char>(folder->delimiter), folder->mailbox.c_str(),
                  folder_class.c_str(), AttributeBits(folder->attributes));

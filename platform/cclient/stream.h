@@ -108,6 +108,7 @@ private:
     bool read_only_ = false;
     uint32_t uid_validity_ = 0;
     std::string mailbox_;
+    std::string selected_folder_;  // server name of the selected folder
     MessageCache cache_;
     std::deque<std::string> texts_;
     std::string signature_;

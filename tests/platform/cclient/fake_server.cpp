@@ -245,6 +245,14 @@ void FakeServer::Run() {
                 return fail("expected bytes \"" + Printable(body) + "\", got \"" +
                             Printable(bytes) + "\"");
             }
+        } else if (step.rfind("DRIP: ", 0) == 0) {
+            // A byte at a time, as a server that barely answers; stops when the client is gone.
+            const std::string out = Replace(step.substr(6), "{tag}", tag);
+            for (char c : out) {
+                if (!conn.Write(std::string(1, c))) return;
+                pollfd wake{wake_[0], POLLIN, 0};
+                if (::poll(&wake, 1, 250) > 0) return;
+            }
         } else if (step == "STARTTLS") {
             if (tls_ == nullptr || !conn.StartTls(*tls_)) return fail("TLS handshake failed");
         } else if (step == "STARTTLS?") {

@@ -12,6 +12,7 @@
 //   "STARTTLS"               run the TLS handshake now (with it in the script, TLS does not
 //                            start with the connection)
 //   "STARTTLS?"              the same, for a client expected to abandon the handshake
+//   "DRIP: * OK ..."         send the text a byte every quarter second
 //
 // A line that differs from the script is noted and ends the conversation.
 
