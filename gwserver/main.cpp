@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gwserver/admin.h"
+#include "gwserver/certificate.h"
 #include "gwserver/log.h"
 #include "gwserver/options.h"
 #include "gwserver/server.h"
@@ -37,8 +38,8 @@ int Serve(const std::vector<std::string>& args) {
                                 &error);
     if (!o || !o->Get("data") || !o->positional.empty()) {
         if (!error.empty()) std::cerr << "gwserver: " << error << "\n";
-        std::cerr << "usage: gwserver serve --data DIR [--listen IP:PORT] [--tls-listen IP:PORT "
-                     "--cert PEM --key PEM] [--idle-timeout S] [--max-line N] [--max-literal N] "
+        std::cerr << "usage: gwserver serve --data DIR [--listen IP:PORT] [--cert PEM --key PEM "
+                     "[--tls-listen IP:PORT]] [--idle-timeout S] [--max-line N] [--max-literal N] "
                      "[--max-connections N]\n";
         return 2;
     }
@@ -60,6 +61,10 @@ int Serve(const std::vector<std::string>& args) {
     options.max_connections = static_cast<int>(conns);
     if (options.tls_listen && (options.cert_file.empty() || options.key_file.empty())) {
         std::cerr << "gwserver: --tls-listen needs --cert and --key\n";
+        return 2;
+    }
+    if (options.cert_file.empty() != options.key_file.empty()) {
+        std::cerr << "gwserver: --cert and --key go together\n";
         return 2;
     }
     try {
@@ -94,16 +99,29 @@ int Serve(const std::vector<std::string>& args) {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: gwserver serve|cert|useradd|passwd|usermod|userdel|users|mailbox|setacl|"
+    "set-version|set-installer|set-proof|keygen|sign|verify ...\n"
+    "  serve --data DIR [--listen IP:PORT] [--cert PEM --key PEM [--tls-listen IP:PORT]]\n"
+    "        with a certificate the plain port offers STARTTLS; logins without TLS are\n"
+    "        accepted from loopback peers only\n"
+    "  cert --out DIR [--names NAME,...] [--days N]\n"
+    "        makes a self-signed certificate for a test or demo and prints its fingerprint\n";
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "usage: gwserver serve|useradd|passwd|usermod|userdel|users|mailbox|setacl|"
-                     "set-version|set-installer|set-proof|keygen|sign|verify ...\n";
+        std::cerr << kUsage;
         return 2;
     }
     std::string command = args[0];
     args.erase(args.begin());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
     if (command == "serve") return Serve(args);
+    if (command == "cert") return gw::RunCertCommand(args);
     if (gw::IsAdminCommand(command)) return gw::RunAdmin(command, args);
     std::cerr << "gwserver: unknown command " << command << "\n";
     return 2;

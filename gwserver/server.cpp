@@ -78,15 +78,15 @@ bool Server::Listen(std::string* error) {
         listeners_.push_back({fd, tls, std::string(tls ? "imaps " : "imap ") + Describe(addr)});
         return true;
     };
-    if (!open(options_.listen, false)) return false;
-    if (options_.tls_listen) {
+    if (!options_.cert_file.empty() && !options_.key_file.empty()) {
         tls_ctx_ = NewTlsServerContext(options_.cert_file, options_.key_file, error);
         if (!tls_ctx_) {
             *error = "cannot load the certificate or key: " + *error;
             return false;
         }
-        if (!open(*options_.tls_listen, true)) return false;
     }
+    if (!open(options_.listen, false)) return false;
+    if (options_.tls_listen && !open(*options_.tls_listen, true)) return false;
     return true;
 }
 
@@ -145,7 +145,9 @@ void Server::Run() {
             ++active_;
             std::lock_guard lock(mutex_);
             Connection& c = connections_.emplace_back();
-            c.thread = std::thread(&Server::Serve, this, fd, listeners_[i].tls, who, id, &c);
+            const bool loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+            c.thread =
+                std::thread(&Server::Serve, this, fd, listeners_[i].tls, loopback, who, id, &c);
         }
     }
     LogLine("shutting down");
@@ -157,7 +159,7 @@ void Server::Run() {
     Reap(true);
 }
 
-void Server::Serve(int fd, bool tls, std::string peer, int id, Connection* self) {
+void Server::Serve(int fd, bool tls, bool loopback, std::string peer, int id, Connection* self) {
     const std::string label = "[conn " + std::to_string(id) + "]";
     LogLine(label + " connected from " + peer + (tls ? " (TLS)" : ""));
     // A stalled peer cannot hold a thread for longer than the idle timeout.
@@ -177,6 +179,7 @@ void Server::Serve(int fd, bool tls, std::string peer, int id, Connection* self)
     std::string reason = "closed by client";
     if (t) {
         Session session(store_, label);
+        session.SetLink({tls, tls_ctx_ != nullptr && !tls, loopback});
         CommandParser parser(options_.limits);
         std::string out = session.Greeting();
         bool open = t->WriteAll(out);
@@ -189,9 +192,28 @@ void Server::Serve(int fd, bool tls, std::string peer, int id, Connection* self)
                     open = t->WriteAll("+ Ready for literal data\r\n");
                 } else if (auto* cmd = std::get_if<Command>(&event)) {
                     out.clear();
-                    bool close = session.Handle(*cmd, out) == Session::After::Close;
+                    const Session::After after = session.Handle(*cmd, out);
+                    const bool close = after == Session::After::Close;
                     open = t->WriteAll(out) && !close;
                     if (close) reason = "logged out";
+                    if (open && after == Session::After::StartTls) {
+                        // Anything sent behind STARTTLS was sent in clear: it must not count
+                        // as protected.
+                        if (parser.Buffered() != 0) {
+                            reason = "data behind STARTTLS";
+                            open = false;
+                            break;
+                        }
+                        std::string error;
+                        t = TlsTransport(t->Release(), tls_ctx_, &error);
+                        if (!t) {
+                            reason = "TLS handshake failed: " + error;
+                            open = false;
+                            break;
+                        }
+                        session.SetLink({true, false, loopback});
+                        parser = CommandParser(options_.limits);
+                    }
                 } else if (auto* err = std::get_if<ParseError>(&event)) {
                     LogLine(label + " bad input: " + err->text);
                     open = t->WriteAll(Session::ParseErrorReply(*err));

@@ -19,6 +19,7 @@ namespace gw {
 struct ServerOptions {
     std::string listen = "127.0.0.1:143";
     std::optional<std::string> tls_listen;  // needs cert_file and key_file
+    // With both, the plain port offers STARTTLS too.
     std::string cert_file;
     std::string key_file;
     int idle_timeout_seconds = 1800;
@@ -59,7 +60,7 @@ private:
         std::atomic<bool> done{false};
     };
 
-    void Serve(int fd, bool tls, std::string peer, int id, Connection* self);
+    void Serve(int fd, bool tls, bool loopback, std::string peer, int id, Connection* self);
     void Reap(bool all);
 
     Store& store_;

@@ -29,7 +29,15 @@ bool IsOwnerOf(const std::optional<User>& user, const Mailbox& mb) {
 Session::Session(Store& store, std::string label) : store_(store), label_(std::move(label)) {}
 
 std::string Session::Greeting() const {
-    return std::string("* OK [CAPABILITY ") + kCapabilities + "] GroupWare IMAP server ready\r\n";
+    return "* OK [CAPABILITY " + Capabilities() + "] GroupWare IMAP server ready\r\n";
+}
+
+std::string Session::Capabilities() const {
+    std::string caps = kCapabilities;
+    if (link_.starttls && !link_.secure && !user_) caps += " STARTTLS";
+    // A password must not cross the network in clear.
+    if (LoginDisabled()) caps += " LOGINDISABLED";
+    return caps;
 }
 
 std::string Session::ParseErrorReply(const ParseError& error) {
@@ -67,7 +75,12 @@ Session::After Session::Handle(const Command& cmd, std::string& out) {
         }
     }
     out += cmd.tag + " " + reply.status + " " + reply.text + "\r\n";
-    return close ? After::Close : After::Continue;
+    if (close) return After::Close;
+    if (start_tls_) {
+        start_tls_ = false;
+        return After::StartTls;
+    }
+    return After::Continue;
 }
 
 Session::Reply Session::Dispatch(const Command& cmd, std::string& out, bool* close) {
@@ -75,7 +88,7 @@ Session::Reply Session::Dispatch(const Command& cmd, std::string& out, bool* clo
     const auto& a = cmd.args;
     if (n == "CAPABILITY") {
         if (!a.empty()) return {"BAD", "CAPABILITY takes no arguments"};
-        out += std::string("* CAPABILITY ") + kCapabilities + "\r\n";
+        out += "* CAPABILITY " + Capabilities() + "\r\n";
         return {"OK", "CAPABILITY completed"};
     }
     if (n == "NOOP") return {"OK", "NOOP completed"};
@@ -84,7 +97,16 @@ Session::Reply Session::Dispatch(const Command& cmd, std::string& out, bool* clo
         *close = true;
         return {"OK", "LOGOUT completed"};
     }
+    if (n == "STARTTLS") {
+        if (!a.empty()) return {"BAD", "STARTTLS takes no arguments"};
+        if (link_.secure || !link_.starttls || user_) return {"BAD", "STARTTLS not available"};
+        start_tls_ = true;
+        return {"OK", "Begin TLS negotiation now"};
+    }
     if (!user_) {
+        if (n == "LOGIN" && LoginDisabled()) {
+            return {"NO", "[PRIVACYREQUIRED] LOGIN needs TLS on this connection (STARTTLS)"};
+        }
         if (n == "LOGIN") return Login(cmd);
         if (n == "AUTHENTICATE") return {"NO", "Unsupported authentication mechanism"};
         return {"BAD", "Log in first"};
@@ -170,7 +192,7 @@ Session::Reply Session::Login(const Command& cmd) {
     }
     user_ = user;
     LogLine(label_ + " logged in as " + user_->login);
-    return {"OK", std::string("[CAPABILITY ") + kCapabilities + "] LOGIN completed"};
+    return {"OK", "[CAPABILITY " + Capabilities() + "] LOGIN completed"};
 }
 
 // ---- names and rights ----

@@ -15,7 +15,16 @@ namespace gw {
 // commands and sends what it writes.
 class Session {
 public:
-    enum class After { Continue, Close };
+    enum class After { Continue, Close, StartTls };
+
+    // What the connection offers: `secure` once TLS runs, `starttls` while it could start,
+    // `loopback` for a peer on this machine (the only one that may log in without TLS).
+    struct Link {
+        bool secure = false;
+        bool starttls = false;
+        bool loopback = true;
+    };
+    void SetLink(const Link& link) { link_ = link; }
 
     // `label` names the connection in log lines.
     Session(gw::Store& store, std::string label);
@@ -92,8 +101,14 @@ private:
     // Flags the user may set in a mailbox, from a flag list; unknown flags make it nullopt.
     static std::optional<std::vector<std::string>> ParseFlags(const std::vector<Token>& tokens);
 
+    // The capability list for this connection's state.
+    std::string Capabilities() const;
+    bool LoginDisabled() const { return !link_.secure && !link_.loopback; }
+
     gw::Store& store_;
     std::string label_;
+    Link link_;
+    bool start_tls_ = false;  // the last command was an accepted STARTTLS
     std::optional<User> user_;
     std::optional<Selected> selected_;
 };

@@ -22,7 +22,14 @@ std::string SslError() {
 class Plain : public Transport {
 public:
     explicit Plain(int fd) : fd_(fd) {}
-    ~Plain() override { ::close(fd_); }
+    ~Plain() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Release() override {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     ssize_t Read(char* buffer, std::size_t size) override {
         for (;;) {
             ssize_t n = ::recv(fd_, buffer, size, 0);

@@ -22,6 +22,8 @@ public:
     // Bytes already received and decrypted, readable without waiting on the socket.
     virtual bool HasBuffered() const = 0;
     virtual int fd() const = 0;
+    // Gives up the socket without closing it (to start TLS on it); -1 when not plain.
+    virtual int Release() { return -1; }
 };
 
 std::unique_ptr<Transport> PlainTransport(int fd);

@@ -5,6 +5,7 @@
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/diag/uDebugSaveMessages.h"
+#include "fernlink/imap/uIMAPAccountSecurity.h"
 #include "fernlink/imap/uIMAPAppendDate.h"
 #include "fernlink/imap/uIMAPEvents.h"
 #include "fernlink/imap/uIMAPLibrary.h"
@@ -70,13 +71,27 @@ bool TIMAPMailbox::Connect(bool checkForUpdate) {
             registry->AddError("Invalid mailbox specification (host or user): " + Host);
             return false;
         }
-        MailboxSpec = "{" + Host + ":" + std::to_string(Port) + (UseSSL ? "/imap/ssl" : "/imap") +
-                      (AllowUnverifiedCertificates() ? "/novalidate-cert" : "") + "/user=\"" +
-                      User + "\"}" + FolderPath;
+        const TAccountSecurity security = ReadAccountSecurity(Host, Port, User);
+        const bool implicitTLS = UseSSL || security.ImplicitTLS;
+        const bool unverified = AllowUnverifiedCertificates() || security.AllowUnverified;
+        MailboxSpec =
+            "{" + Host + ":" + std::to_string(Port) + (implicitTLS ? "/imap/ssl" : "/imap") +
+            (unverified ? "/novalidate-cert" : "") + "/user=\"" + User + "\"}" + FolderPath;
 
         const std::string challenge = MakeChallenge();
 
         lib->mail_parameters(nullptr, SET_CLOSEONERROR, AsParameter(1));
+        // Streams start from these, so every account sets all of them: nothing of the previous
+        // account's trust carries over.
+        lib->mail_parameters(nullptr, SET_TLSCAFILE,
+                             const_cast<char*>(security.CertificateFile.c_str()));
+        lib->mail_parameters(nullptr, SET_TLSFINGERPRINT,
+                             const_cast<char*>(security.Fingerprint.c_str()));
+        lib->mail_parameters(nullptr, SET_CLEARCREDENTIALS,
+                             AsParameter(security.AllowClearCredentials ? 1 : 0));
+        lib->mail_parameters(
+            nullptr, SET_COMMANDTIMEOUT,
+            AsParameter(security.CommandTimeout > 0 ? security.CommandTimeout : 300));
         stream_ =
             lib->mail_open(nullptr, MailboxSpec.c_str(), FolderPath.empty() ? OP_HALFOPEN : 0);
         if (stream_ == nullptr) return false;

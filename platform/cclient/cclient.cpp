@@ -172,6 +172,27 @@ void* mail_parameters(CCSTREAM* stream, long function, void* value) {
             break;
         case GET_MAXLITERAL:
             return FromLong(static_cast<long>(p.max_literal));
+        case SET_COMMANDTIMEOUT:
+            if (!positive("the command timeout")) return nullptr;
+            p.command_timeout = AsLong(value);
+            break;
+        case GET_COMMANDTIMEOUT:
+            return FromLong(p.command_timeout);
+        case SET_TLSCAFILE:
+            p.tls_ca_file = Optional(static_cast<const char*>(value));
+            break;
+        case GET_TLSCAFILE:
+            return const_cast<char*>(p.tls_ca_file.c_str());
+        case SET_TLSFINGERPRINT:
+            p.tls_fingerprint = Optional(static_cast<const char*>(value));
+            break;
+        case GET_TLSFINGERPRINT:
+            return const_cast<char*>(p.tls_fingerprint.c_str());
+        case SET_CLEARCREDENTIALS:
+            p.clear_credentials = value != nullptr;
+            break;
+        case GET_CLEARCREDENTIALS:
+            return FromLong(p.clear_credentials ? 1 : 0);
         default:
             LogError("mail_parameters: unknown function " + std::to_string(function));
             return nullptr;

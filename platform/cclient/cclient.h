@@ -13,6 +13,12 @@
  * parameters of mail_parameters; callers serialise their calls (one call at a time per process).
  *
  * Strings passed to callbacks are valid only during the callback.
+ *
+ * Transport: "/ssl" speaks TLS from the start; otherwise STARTTLS is used whenever the server
+ * offers it, before anything else. Certificates are checked against the system store (and
+ * SET_TLSCAFILE) and the host name, or against SET_TLSFINGERPRINT; "/novalidate-cert" turns the
+ * chain and name checks off. Over TLS the password goes as AUTHENTICATE PLAIN when offered,
+ * else LOGIN. Without TLS it is sent only to a loopback address or with SET_CLEARCREDENTIALS.
  */
 #ifndef FERNLINK_PLATFORM_CCLIENT_CCLIENT_H
 #define FERNLINK_PLATFORM_CCLIENT_CCLIENT_H
@@ -142,6 +148,23 @@ typedef void (*cc_gets_t)(CCSTREAM* stream, const char* data, unsigned long leng
 #define GET_READTIMEOUT 12
 #define SET_MAXLITERAL 13 /* largest literal accepted from the server in bytes; default 64 MiB */
 #define GET_MAXLITERAL 14
+#define SET_COMMANDTIMEOUT                                                 \
+    15 /* seconds one whole command may take, however the server paces its \
+          answer; default 300 */
+#define GET_COMMANDTIMEOUT 16
+#define SET_TLSCAFILE                                                        \
+    17 /* const char*: a PEM file of certificates trusted besides the system \
+          store; none or "" for the system store alone */
+#define GET_TLSCAFILE 18
+#define SET_TLSFINGERPRINT                                               \
+    19 /* const char*: the SHA-256 fingerprint (64 hex digits, colons    \
+          allowed) of the one server certificate to trust instead of any \
+          chain; none or "" for none */
+#define GET_TLSFINGERPRINT 20
+#define SET_CLEARCREDENTIALS                                           \
+    21 /* nonzero: a password may be sent without TLS to a server that \
+          is not on a loopback address; default 0 */
+#define GET_CLEARCREDENTIALS 22
 
 /* Sets or reads a parameter. With a stream, the setting applies to that stream; without one it is
  * the process-wide default that streams opened later start from (and the handler used for streams

@@ -23,7 +23,7 @@ Command::~Command() {
 }
 
 void Command::Append(std::string_view text) {
-    if (parts_.back().literal) parts_.push_back(Part{});
+    if (parts_.back().literal || parts_.back().continuation) parts_.push_back(Part{});
     parts_.back().text += text;
 }
 
@@ -50,6 +50,11 @@ Command& Command::Astring(std::string_view text) {
 Command& Command::Literal(std::string_view text) {
     Append(" ");
     parts_.push_back(Part{std::string(text), true});
+    return *this;
+}
+
+Command& Command::ContinuationLine(std::string_view text) {
+    parts_.push_back(Part{std::string(text), false, true});
     return *this;
 }
 

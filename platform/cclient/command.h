@@ -14,7 +14,8 @@ class Command {
 public:
     struct Part {
         std::string text;
-        bool literal = false;  // text is the literal's content
+        bool literal = false;       // text is the literal's content
+        bool continuation = false;  // text is a line sent once the server says "+" (SASL)
     };
 
     explicit Command(std::string_view name);
@@ -28,6 +29,9 @@ public:
     Command& Astring(std::string_view text);
     // A literal argument (message texts).
     Command& Literal(std::string_view text);
+    // A line sent on its own after the server's continuation request (an AUTHENTICATE
+    // response); ends the command.
+    Command& ContinuationLine(std::string_view text);
     // Marks the command as carrying a secret: its text is wiped from memory once sent.
     Command& Sensitive();
 

@@ -41,8 +41,34 @@ Error ImapClient::Lost(Error error) {
     return error;
 }
 
+Result<std::unique_ptr<Channel>> ImapClient::TakeChannel() {
+    if (!channel_) return Error{"Not connected to " + peer_};
+    if (begin_ < end_) {
+        return Lost(Error{"Server " + peer_ + " sent data before the TLS handshake began"});
+    }
+    begin_ = end_ = 0;
+    parser_.Reset();
+    return std::move(channel_);
+}
+
+void ImapClient::Resume(std::unique_ptr<Channel> channel) {
+    channel_ = std::move(channel);
+}
+
+long ImapClient::WaitSeconds() const {
+    return deadline_ ? deadline_->SecondsLeft(read_timeout_) : read_timeout_;
+}
+
+Error ImapClient::OutOfTime() {
+    return Lost(Error{"Server " + peer_ + " did not complete " + running_ + " within " +
+                      std::to_string(command_timeout_) + " seconds"});
+}
+
 Status ImapClient::Send(std::string_view bytes) {
-    if (auto written = channel_->Write(bytes, read_timeout_); !written) {
+    const long wait = WaitSeconds();
+    if (wait == 0) return OutOfTime();
+    if (auto written = channel_->Write(bytes, wait); !written) {
+        if (deadline_ && deadline_->Passed()) return OutOfTime();
         return Lost(std::move(written).TakeError());
     }
     return {};
@@ -62,7 +88,10 @@ Result<Response> ImapClient::ReadResponse() {
             }
         }
         begin_ = end_ = 0;
-        auto n = channel_->Read(buffer_.data(), buffer_.size(), read_timeout_);
+        const long wait = WaitSeconds();
+        if (wait == 0) return OutOfTime();
+        auto n = channel_->Read(buffer_.data(), buffer_.size(), wait);
+        if (!n && deadline_ && deadline_->Passed()) return OutOfTime();
         if (!n) {
             if (!bye_text_.empty()) {
                 return Lost(
@@ -75,7 +104,10 @@ Result<Response> ImapClient::ReadResponse() {
 }
 
 Result<Response> ImapClient::ReadGreeting() {
+    deadline_ = Deadline::In(command_timeout_);
+    running_ = "its greeting";
     auto greeting = ReadResponse();
+    deadline_.reset();
     if (!greeting) return greeting;
     const Response& r = greeting.value();
     if (r.kind == Response::Kind::Untagged && r.status == ResponseStatus::Bye) {
@@ -94,6 +126,12 @@ Result<ImapClient::Completion> ImapClient::Execute(const Command& command,
     char tag_buffer[16];
     std::snprintf(tag_buffer, sizeof tag_buffer, "A%04u", ++tag_counter_);
     const std::string tag = tag_buffer;
+    deadline_ = Deadline::In(command_timeout_);
+    running_ = command.name();
+    struct EndOfCommand {
+        std::optional<Deadline>& deadline;
+        ~EndOfCommand() { deadline.reset(); }
+    } end_of_command{deadline_};
 
     // Handles one response while the command runs; returns the completion once it arrives.
     auto dispatch = [&](Response& r, bool& done, Completion& completion) {
@@ -115,7 +153,36 @@ Result<ImapClient::Completion> ImapClient::Execute(const Command& command,
 
     std::string out = tag + " ";
     Wiper wiper{out, command.sensitive()};
+    // Sends what is gathered and waits for the server's go-ahead; a completion instead means
+    // the server declined.
+    auto await_continuation = [&](std::optional<Completion>& declined) -> Status {
+        if (auto sent = Send(out); !sent) return sent;
+        OPENSSL_cleanse(out.data(), out.size());
+        out.clear();
+        for (;;) {
+            auto r = ReadResponse();
+            if (!r) return std::move(r).TakeError();
+            if (r.value().kind == Response::Kind::Continuation) return {};
+            bool done = false;
+            Completion refused;
+            dispatch(r.value(), done, refused);
+            if (done) {
+                declined = std::move(refused);
+                return {};
+            }
+        }
+    };
     for (const Command::Part& part : command.parts()) {
+        if (part.continuation) {
+            out += "\r\n";
+            std::optional<Completion> declined;
+            if (auto ready = await_continuation(declined); !ready) {
+                return std::move(ready).TakeError();
+            }
+            if (declined) return std::move(*declined);
+            out += part.text;
+            continue;
+        }
         if (!part.literal) {
             out += part.text;
             continue;
@@ -124,18 +191,11 @@ Result<ImapClient::Completion> ImapClient::Execute(const Command& command,
         out += std::to_string(part.text.size());
         out += literal_plus_ ? "+}\r\n" : "}\r\n";
         if (!literal_plus_) {
-            if (auto sent = Send(out); !sent) return std::move(sent).TakeError();
-            OPENSSL_cleanse(out.data(), out.size());
-            out.clear();
-            for (;;) {
-                auto r = ReadResponse();
-                if (!r) return std::move(r).TakeError();
-                if (r.value().kind == Response::Kind::Continuation) break;
-                bool done = false;
-                Completion refused;
-                dispatch(r.value(), done, refused);
-                if (done) return refused;  // the server declined the literal
+            std::optional<Completion> declined;
+            if (auto ready = await_continuation(declined); !ready) {
+                return std::move(ready).TakeError();
             }
+            if (declined) return std::move(*declined);  // the server declined the literal
         }
         if (part.text.size() <= kInlineLiteral) {
             out += part.text;

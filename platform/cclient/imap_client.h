@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cclient/channel.h"
 #include "platform/cclient/command.h"
+#include "platform/cclient/deadline.h"
 #include "platform/cclient/response.h"
 #include "platform/cclient/response_parser.h"
 #include "platform/cclient/result.h"
@@ -38,6 +40,8 @@ public:
     // Whether literals may be sent without waiting (the server announced LITERAL+).
     void set_literal_plus(bool on) { literal_plus_ = on; }
     void set_read_timeout(long seconds) { read_timeout_ = seconds; }
+    // Seconds a whole command (or the greeting) may take, however the server paces its bytes.
+    void set_command_timeout(long seconds) { command_timeout_ = seconds; }
     long read_timeout() const { return read_timeout_; }
     void set_limits(const ParserLimits& limits) { parser_.set_limits(limits); }
 
@@ -47,15 +51,27 @@ public:
     // Drops the connection; later commands fail with "Not connected to host,port".
     void Disconnect();
 
+    // Hands the connection out to be wrapped (STARTTLS) and takes the wrapped one back. Bytes the
+    // server sent beyond its answer before the handshake would be read as if protected, so they
+    // fail the connection.
+    Result<std::unique_ptr<Channel>> TakeChannel();
+    void Resume(std::unique_ptr<Channel> channel);
+
 private:
     Result<Response> ReadResponse();
     Error Lost(Error error);
     Status Send(std::string_view bytes);
+    // Seconds the next wait may take: the read timeout, cut to what the running command has left.
+    long WaitSeconds() const;
+    Error OutOfTime();
 
     std::unique_ptr<Channel> channel_;
     std::string peer_;
     ResponseParser parser_;
     long read_timeout_;
+    long command_timeout_ = 300;
+    std::optional<Deadline> deadline_;  // of the running command
+    std::string running_;               // its name, for the error text
     bool literal_plus_ = false;
     unsigned tag_counter_ = 0;
     std::vector<char> buffer_;

@@ -32,36 +32,50 @@ void ApplyFlag(CCELT& elt, const std::string& flag, bool on) {
 }  // namespace
 
 void MessageCache::Reset(uint32_t count) {
-    elts_.clear();
-    SetCount(count);
+    known_.clear();
+    count_ = count;
 }
 
 void MessageCache::SetCount(uint32_t count) {
-    if (count < elts_.size()) elts_.resize(count);
-    elts_.reserve(count);
-    while (elts_.size() < count)
-        elts_.push_back(NewElt(static_cast<uint32_t>(elts_.size()) + 1));
+    count_ = count;
+    known_.erase(known_.upper_bound(count), known_.end());
 }
 
 bool MessageCache::Expunge(uint32_t msgno) {
-    if (msgno == 0 || msgno > elts_.size()) return false;
-    elts_.erase(elts_.begin() + (msgno - 1));
-    for (size_t i = msgno - 1; i < elts_.size(); ++i)
-        elts_[i]->msgno = i + 1;
+    if (msgno == 0 || msgno > count_) return false;
+    known_.erase(msgno);
+    // The later messages move down by one, in ascending order so no two share a number.
+    for (auto it = known_.upper_bound(msgno); it != known_.end();) {
+        auto node = known_.extract(it++);
+        node.key() -= 1;
+        node.mapped()->msgno = node.key();
+        known_.insert(it, std::move(node));
+    }
+    --count_;
     return true;
 }
 
 CCELT* MessageCache::Get(uint32_t msgno) {
-    if (msgno == 0 || msgno > elts_.size()) return nullptr;
-    return elts_[msgno - 1].get();
+    if (msgno == 0 || msgno > count_) return nullptr;
+    if (auto it = known_.find(msgno); it != known_.end()) return it->second.get();
+    blank_ = CCELT{};
+    blank_.msgno = msgno;
+    return &blank_;
+}
+
+CCELT* MessageCache::Known(uint32_t msgno) {
+    if (msgno == 0 || msgno > count_) return nullptr;
+    auto& slot = known_[msgno];
+    if (!slot) slot = NewElt(msgno);
+    return slot.get();
 }
 
 void MessageCache::SetUid(uint32_t msgno, uint32_t uid) {
-    if (CCELT* elt = Get(msgno)) elt->uid = uid;
+    if (CCELT* elt = Known(msgno)) elt->uid = uid;
 }
 
 void MessageCache::SetFlags(uint32_t msgno, const std::vector<std::string>& flags) {
-    CCELT* elt = Get(msgno);
+    CCELT* elt = Known(msgno);
     if (elt == nullptr) return;
     elt->seen = elt->deleted = elt->flagged = elt->answered = elt->draft = elt->recent = 0;
     for (const std::string& flag : flags)
@@ -72,11 +86,11 @@ void MessageCache::ChangeFlags(const SequenceSet& set, bool by_uid,
                                const std::vector<std::string>& flags, bool add) {
     const uint32_t last_uid = [&] {
         uint32_t max = 0;
-        for (const auto& elt : elts_)
+        for (const auto& [msgno, elt] : known_)
             max = std::max<uint32_t>(max, static_cast<uint32_t>(elt->uid));
         return max;
     }();
-    for (const auto& elt : elts_) {
+    for (const auto& [msgno, elt] : known_) {
         uint32_t key = static_cast<uint32_t>(by_uid ? elt->uid : elt->msgno);
         if (by_uid && key == 0) continue;  // UID not known: the server will tell on next fetch
         // "*" stands for the highest number in use.

@@ -1,10 +1,12 @@
 #pragma once
 
 // What the stream knows of the selected folder's messages, by message number: UID and flags.
-// Elements keep their address while they exist, so a pointer from mail_elt stays usable until
-// the message is expunged or the cache reset.
+// Only messages the server told something of are held, so the memory follows what really
+// arrived, not the count the server announced ("* 4000000000 EXISTS" costs nothing). A message
+// known by number only is handed out as a blank element that is valid until the next call.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +28,9 @@ public:
     // range.
     bool Expunge(uint32_t msgno);
 
-    uint32_t count() const { return static_cast<uint32_t>(elts_.size()); }
+    uint32_t count() const { return count_; }
+    // Messages with something known of them.
+    size_t known() const { return known_.size(); }
 
     // Element of message `msgno` (1-based), none when out of range.
     CCELT* Get(uint32_t msgno);
@@ -41,7 +45,12 @@ public:
                      bool add);
 
 private:
-    std::vector<std::unique_ptr<CCELT>> elts_;
+    // The element of `msgno` (in range), created when first told of.
+    CCELT* Known(uint32_t msgno);
+
+    uint32_t count_ = 0;
+    std::map<uint32_t, std::unique_ptr<CCELT>> known_;
+    CCELT blank_{};
 };
 
 }  // namespace cclient

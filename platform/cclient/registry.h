@@ -31,7 +31,11 @@ struct Parameters {
     cc_gets_t gets = nullptr;
     long open_timeout = 15;
     long read_timeout = 60;
+    long command_timeout = 300;
     size_t max_literal = 64u << 20;
+    std::string tls_ca_file;         // PEM certificates trusted besides the system store
+    std::string tls_fingerprint;     // SHA-256 of the server's certificate, trusted instead
+    bool clear_credentials = false;  // credentials may cross a non-loopback link without TLS
 };
 
 Callbacks& RegisteredCallbacks();

@@ -122,6 +122,7 @@ void ResponseParser::Reset() {
     literal_has_digit_ = false;
     bracket_depth_ = 0;
     line_bytes_ = 0;
+    literal_bytes_ = 0;
     items_ = 0;
     text_mode_ = false;
     response_ = Response{};
@@ -367,6 +368,12 @@ ResponseParser::Step ResponseParser::Feed(std::string_view in, size_t& consumed)
                     if (!take()) return fail({});
                 } else if (c == '}' && literal_has_digit_) {
                     if (!take()) return fail({});
+                    // Judged by the announced sizes, before any of it is held.
+                    literal_bytes_ += literal_left_;
+                    if (literal_bytes_ + line_bytes_ > limits_.max_response) {
+                        return fail("response of more than " +
+                                    std::to_string(limits_.max_response) + " bytes");
+                    }
                     state_ = State::LiteralEnd;
                 } else {
                     return fail("malformed literal size");

@@ -14,10 +14,11 @@
 namespace cclient {
 
 struct ParserLimits {
-    size_t max_line = 1 << 20;       // bytes of a response outside its literals
-    size_t max_literal = 64u << 20;  // bytes of one literal
-    size_t max_depth = 32;           // nesting of parenthesised lists
-    size_t max_items = 100000;       // values in one response, list elements included
+    size_t max_line = 1 << 20;                      // bytes of a response outside its literals
+    size_t max_literal = 64u << 20;                 // bytes of one literal
+    size_t max_response = (64u << 20) + (1 << 20);  // bytes of one response, literals included
+    size_t max_depth = 32;                          // nesting of parenthesised lists
+    size_t max_items = 100000;  // values in one response, list elements included
 };
 
 class ResponseParser {
@@ -74,6 +75,7 @@ private:
     bool literal_has_digit_ = false;
     int bracket_depth_ = 0;  // "[...]" inside an atom (BODY[HEADER.FIELDS (A)])
     size_t line_bytes_ = 0;
+    size_t literal_bytes_ = 0;  // announced by the literals of this response so far
     size_t items_ = 0;
     bool text_mode_ = false;
     Response response_;

@@ -1,6 +1,7 @@
 #include "platform/cclient/stream.h"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +51,25 @@ Error Refused(const ImapClient::Completion& completion, const Command& command) 
     return Error{std::string(StatusName(completion.status)) + " answer to " + command.name()};
 }
 
+std::string Base64(std::string_view bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.data()),
+                                  static_cast<int>(bytes.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// A mailbox name that a C caller can take as a string and show: no NUL (which would cut it
+// short) and no other control character.
+bool UsableName(const std::string& name) {
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
 void CopyBounded(char* buffer, size_t size, const std::string& text) {
     const size_t n = std::min(size - 1, text.size());
     std::memcpy(buffer, text.data(), n);
@@ -69,36 +89,74 @@ std::string Stream::peer() const {
     return client_ ? client_->peer() : spec_.host + "," + std::to_string(spec_.port);
 }
 
+namespace {
+
+ParserLimits LimitsOf(const Parameters& parameters) {
+    ParserLimits limits;
+    limits.max_literal = parameters.max_literal;
+    // One response may carry its literal and a full line besides, and no more.
+    limits.max_response = parameters.max_literal + limits.max_line;
+    return limits;
+}
+
+}  // namespace
+
 void Stream::ParametersChanged() {
     if (!client_) return;
     client_->set_read_timeout(parameters_.read_timeout);
-    ParserLimits limits;
-    limits.max_literal = parameters_.max_literal;
-    client_->set_limits(limits);
+    client_->set_command_timeout(parameters_.command_timeout);
+    client_->set_limits(LimitsOf(parameters_));
+}
+
+Status Stream::StartTls(std::unique_ptr<Channel>& channel) {
+    TlsOptions tls;
+    tls.host = spec_.host;
+    tls.verify = !spec_.novalidate_cert;
+    tls.ca_file = parameters_.tls_ca_file;
+    tls.fingerprint = parameters_.tls_fingerprint;
+    tls.timeout_seconds = std::min(parameters_.read_timeout, parameters_.command_timeout);
+    auto secured = TlsChannel::Start(std::move(channel), tls);
+    if (!secured) return std::move(secured).TakeError();
+    channel = std::move(secured).value();
+    secure_ = true;
+    return {};
 }
 
 Status Stream::Open(long options) {
     auto socket =
         TcpSocket::Connect(spec_.host, spec_.port, parameters_.open_timeout, &canonical_host_);
     if (!socket) return std::move(socket).TakeError();
-    std::unique_ptr<Channel> channel;
+    loopback_ = socket.value()->loopback();
+    std::unique_ptr<Channel> channel = std::move(socket).value();
     if (spec_.ssl) {
-        TlsOptions tls{spec_.host, !spec_.novalidate_cert, parameters_.read_timeout};
-        auto secured = TlsChannel::Start(std::move(socket).value(), tls);
-        if (!secured) return std::move(secured).TakeError();
-        channel = std::move(secured).value();
-    } else {
-        channel = std::move(socket).value();
+        if (auto secured = StartTls(channel); !secured) return secured;
     }
-    ParserLimits limits;
-    limits.max_literal = parameters_.max_literal;
-    client_ = std::make_unique<ImapClient>(std::move(channel), limits, parameters_.read_timeout);
+    client_ = std::make_unique<ImapClient>(std::move(channel), LimitsOf(parameters_),
+                                           parameters_.read_timeout);
+    client_->set_command_timeout(parameters_.command_timeout);
 
     auto greeting = client_->ReadGreeting();
     if (!greeting) return std::move(greeting).TakeError();
     HandleCode(greeting.value().code);
     const bool preauth = greeting.value().status == ResponseStatus::Preauth;
     if (capabilities_.empty()) {
+        if (auto caps = Run(Command("CAPABILITY")); !caps) return std::move(caps).TakeError();
+    }
+    // STARTTLS whenever offered, before anything else is said.
+    if (!secure_ && !preauth && HasCapability("STARTTLS")) {
+        if (auto started = Run(Command("STARTTLS")); !started) {
+            return Error{"Server " + peer() + " refused STARTTLS: " + started.error()};
+        }
+        auto plain = client_->TakeChannel();
+        if (!plain) return std::move(plain).TakeError();
+        std::unique_ptr<Channel> wrapped = std::move(plain).value();
+        if (auto secured = StartTls(wrapped); !secured) {
+            client_->Disconnect();
+            return secured;
+        }
+        client_->Resume(std::move(wrapped));
+        // What the server said before the handshake may have been forged; ask again.
+        capabilities_.clear();
         if (auto caps = Run(Command("CAPABILITY")); !caps) return std::move(caps).TakeError();
     }
     if (!preauth) {
@@ -113,8 +171,15 @@ Status Stream::Open(long options) {
 }
 
 Status Stream::Login() {
-    if (HasCapability("LOGINDISABLED")) {
-        return Error{"Server " + peer() + " does not accept LOGIN on this connection"};
+    // Credentials cross the network in clear only to this machine, or when the account says so.
+    if (!secure_ && !loopback_ && !parameters_.clear_credentials) {
+        return Error{"Server " + peer() +
+                     " offers no TLS (STARTTLS): the password is not sent in clear"};
+    }
+    const bool plain_mechanism = HasCapability("AUTH=PLAIN");
+    if (HasCapability("LOGINDISABLED") && !plain_mechanism) {
+        return Error{"Server " + peer() + " accepts no login on this connection (LOGINDISABLED)" +
+                     (secure_ ? "" : "; it needs TLS")};
     }
     mm_login_t callback = RegisteredCallbacks().login;
     if (callback == nullptr) return Error{"No login callback registered"};
@@ -140,9 +205,37 @@ Status Stream::Login() {
         return Error{"Login to " + peer() + " cancelled"};
     }
 
-    Command command("LOGIN");
-    command.Sensitive().Astring(user).Astring(password);
+    std::string secret(password);
     OPENSSL_cleanse(password, sizeof password);
+    Status authenticated = Authenticate(user, secret);
+    OPENSSL_cleanse(secret.data(), secret.size());
+    OPENSSL_cleanse(user, sizeof user);
+    return authenticated;
+}
+
+Status Stream::Authenticate(const std::string& user, const std::string& password) {
+    Command command("LOGIN");
+    // AUTHENTICATE PLAIN over TLS, or where LOGIN is disabled; LOGIN otherwise.
+    const bool plain_mechanism = HasCapability("AUTH=PLAIN");
+    if (plain_mechanism && (secure_ || HasCapability("LOGINDISABLED"))) {
+        std::string message;
+        message += '\0';
+        message += user;
+        message += '\0';
+        message += password;
+        std::string encoded = Base64(message);
+        OPENSSL_cleanse(message.data(), message.size());
+        command = Command("AUTHENTICATE");
+        command.Sensitive().Raw("PLAIN");
+        if (HasCapability("SASL-IR")) {
+            command.Raw(encoded.empty() ? "=" : encoded);
+        } else {
+            command.ContinuationLine(encoded);
+        }
+        OPENSSL_cleanse(encoded.data(), encoded.size());
+    } else {
+        command.Sensitive().Astring(user).Astring(password);
+    }
     auto done = Run(command);
     if (!done) return std::move(done).TakeError();
     // Servers often announce more once the user is known.
@@ -170,6 +263,7 @@ Status Stream::Select(const std::string& folder, bool read_only) {
         return std::move(done).TakeError();
     }
     selected_ = true;
+    selected_folder_ = folder;
     mailbox_ = CanonicalMailbox(spec_, folder);
     return {};
 }
@@ -299,6 +393,11 @@ Status Stream::List(const std::string& reference, const std::string& pattern) {
         const auto* list = std::get_if<ListData>(&u);
         mm_list_t callback = RegisteredCallbacks().list;
         if (list == nullptr || list->lsub || callback == nullptr) return;
+        if (!UsableName(list->mailbox)) {
+            Log("Server " + peer() + " listed a mailbox name with control characters; ignored",
+                CC_LOG_WARN);
+            return;
+        }
         callback(handle_, static_cast<unsigned char>(list->delimiter), list->mailbox.c_str(),
                  AttributeBits(list->attributes));
     });
@@ -518,6 +617,15 @@ Result<uint32_t> Stream::Append(const std::string& mailbox, const std::string& f
     if (!done) return std::move(done).TakeError();
     const std::vector<Value>& code = done.value().code;
     if (code.size() == 3 && code[0].IsAtom("APPENDUID")) {
+        // A UID is only meaningful in the folder's current UIDVALIDITY; another one would be
+        // recorded against the wrong message.
+        const auto validity = ParseNumber32(code[1]);
+        if (selected_ && name.value() == selected_folder_ && uid_validity_ != 0 &&
+            validity != uid_validity_) {
+            return Error{"Server " + peer() + " reported the appended message under UIDVALIDITY " +
+                         (validity ? std::to_string(*validity) : std::string("?")) +
+                         ", not the folder's " + std::to_string(uid_validity_)};
+        }
         if (auto uid = ParseNumber32(code[2]); uid && *uid != 0) return *uid;
     }
     return Error{"Server " + peer() + " did not report the UID of the appended message"};
@@ -548,6 +656,11 @@ Status Stream::GwList(const std::string& reference, const std::string& pattern) 
         const auto* folder = std::get_if<GwListData>(&u);
         mm_gwfolder_t callback = RegisteredCallbacks().gwfolder;
         if (folder == nullptr || callback == nullptr) return;
+        if (!UsableName(folder->mailbox)) {
+            Log("Server " + peer() + " listed a mailbox name with control characters; ignored",
+                CC_LOG_WARN);
+            return;
+        }
         const std::string folder_class = folder->folder_class.value_or("");
         callback(handle_, static_cast<unsigned char>(folder->delimiter), folder->mailbox.c_str(),
                  folder_class.c_str(), AttributeBits(folder->attributes));

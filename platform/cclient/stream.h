@@ -86,7 +86,9 @@ private:
     void HandleCode(const std::vector<Value>& code);
     void SetCapabilities(const std::vector<std::string>& names);
     bool HasCapability(const char* name) const;
+    Status StartTls(std::unique_ptr<Channel>& channel);
     Status Login();
+    Status Authenticate(const std::string& user, const std::string& password);
     Status Select(const std::string& folder, bool read_only);
     Result<std::string> ServerName(const std::string& argument) const;
     Status RequireSelected() const;
@@ -97,6 +99,8 @@ private:
     MailboxSpec spec_;
     Parameters parameters_;
     std::string canonical_host_;
+    bool loopback_ = false;  // the connected address is this machine's own
+    bool secure_ = false;    // the connection runs over TLS
     std::unique_ptr<ImapClient> client_;
     std::set<std::string> capabilities_;  // upper case
     bool logged_in_ = false;
@@ -104,6 +108,7 @@ private:
     bool read_only_ = false;
     uint32_t uid_validity_ = 0;
     std::string mailbox_;
+    std::string selected_folder_;  // server name of the selected folder
     MessageCache cache_;
     std::deque<std::string> texts_;
     std::string signature_;

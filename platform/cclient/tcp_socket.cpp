@@ -1,5 +1,6 @@
 #include "platform/cclient/tcp_socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -59,6 +60,21 @@ std::string Peer(const std::string& host, uint16_t port) {
     return host + "," + std::to_string(port);
 }
 
+// Whether the address is one of this machine's loopback addresses (127.0.0.0/8, ::1, or an
+// IPv4-mapped 127.x address).
+bool IsLoopback(const sockaddr* addr) {
+    if (addr->sa_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(addr);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (addr->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(addr);
+        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) return true;
+        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
+    }
+    return false;
+}
+
 }  // namespace
 
 TcpSocket::~TcpSocket() {
@@ -116,7 +132,9 @@ Result<std::unique_ptr<TcpSocket>> TcpSocket::Connect(const std::string& host, u
         // Commands and their answers are small; do not let them wait for a full segment.
         const int one = 1;
         ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        return std::unique_ptr<TcpSocket>(new TcpSocket(fd.release(), Peer(host, port)));
+        auto socket = std::unique_ptr<TcpSocket>(new TcpSocket(fd.release(), Peer(host, port)));
+        socket->loopback_ = IsLoopback(ai->ai_addr);
+        return socket;
     }
     return Error{"Can't connect to " + Peer(host, port) + ": " + reason};
 }

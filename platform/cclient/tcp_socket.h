@@ -32,12 +32,15 @@ public:
     const std::string& peer() const override { return peer_; }
 
     int fd() const { return fd_; }
+    // Whether the connected address is a loopback address (the name it came from does not count).
+    bool loopback() const { return loopback_; }
 
 private:
     TcpSocket(int fd, std::string peer) : fd_(fd), peer_(std::move(peer)) {}
 
     int fd_;
     std::string peer_;
+    bool loopback_ = false;
 };
 
 }  // namespace cclient

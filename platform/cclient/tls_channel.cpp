@@ -2,10 +2,14 @@
 
 #include <arpa/inet.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <array>
+#include <cctype>
+
+#include "platform/cclient/deadline.h"
 
 namespace cclient {
 namespace {
@@ -33,7 +37,32 @@ std::string OpenSslReason(const char* fallback) {
     return buf.data();
 }
 
+// SHA-256 of the certificate's DER form, as 64 lower-case hex digits.
+std::string CertificateFingerprint(X509* cert) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (X509_digest(cert, EVP_sha256(), digest, &size) != 1) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<std::string> NormaliseFingerprint(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ':' || c == ' ') continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (out.size() != 64) return std::nullopt;
+    return out;
+}
 
 struct TlsChannel::Engine {
     std::unique_ptr<SSL_CTX, CtxDeleter> ctx;
@@ -42,23 +71,43 @@ struct TlsChannel::Engine {
     BIO* out = nullptr;  // owned by ssl: bytes for the server
 };
 
-TlsChannel::TlsChannel(std::unique_ptr<TcpSocket> socket, std::unique_ptr<Engine> engine)
+TlsChannel::TlsChannel(std::unique_ptr<Channel> socket, std::unique_ptr<Engine> engine)
     : socket_(std::move(socket)), engine_(std::move(engine)) {}
 
 TlsChannel::~TlsChannel() = default;
 
-Result<std::unique_ptr<TlsChannel>> TlsChannel::Start(std::unique_ptr<TcpSocket> socket,
+Result<std::unique_ptr<TlsChannel>> TlsChannel::Start(std::unique_ptr<Channel> socket,
                                                       const TlsOptions& options) {
     const std::string failed = "TLS negotiation with " + socket->peer() + " failed: ";
+    const std::string refused = "Certificate of " + socket->peer() + " not accepted: ";
+    std::string pinned;
+    if (!options.fingerprint.empty()) {
+        auto normal = NormaliseFingerprint(options.fingerprint);
+        if (!normal) {
+            return Error{refused +
+                         "the certificate fingerprint set for the account is not a "
+                         "SHA-256 fingerprint (64 hex digits)"};
+        }
+        pinned = *normal;
+    }
+    // A pinned certificate replaces the chain and name checks: it is what a self-signed server
+    // is trusted by.
+    const bool verify_chain = options.verify && pinned.empty();
     ERR_clear_error();
     auto engine = std::make_unique<Engine>();
     engine->ctx.reset(SSL_CTX_new(TLS_client_method()));
     if (!engine->ctx) return Error{failed + OpenSslReason("no TLS context")};
     SSL_CTX_set_min_proto_version(engine->ctx.get(), TLS1_2_VERSION);
-    if (options.verify) {
+    if (verify_chain) {
         // The system trust store (SSL_CERT_FILE / SSL_CERT_DIR override it, as everywhere).
         if (SSL_CTX_set_default_verify_paths(engine->ctx.get()) != 1) {
             return Error{failed + OpenSslReason("no trust store")};
+        }
+        if (!options.ca_file.empty() &&
+            SSL_CTX_load_verify_locations(engine->ctx.get(), options.ca_file.c_str(), nullptr) !=
+                1) {
+            ERR_clear_error();
+            return Error{refused + "cannot read the CA file " + options.ca_file};
         }
         SSL_CTX_set_verify(engine->ctx.get(), SSL_VERIFY_PEER, nullptr);
     } else {
@@ -70,7 +119,7 @@ Result<std::unique_ptr<TlsChannel>> TlsChannel::Start(std::unique_ptr<TcpSocket>
     SSL* ssl = engine->ssl.get();
     const bool ip = IsIpAddress(options.host);
     if (!ip) SSL_set_tlsext_host_name(ssl, options.host.c_str());
-    if (options.verify) {
+    if (verify_chain) {
         X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         const int set = ip ? X509_VERIFY_PARAM_set1_ip_asc(param, options.host.c_str())
@@ -88,26 +137,42 @@ Result<std::unique_ptr<TlsChannel>> TlsChannel::Start(std::unique_ptr<TcpSocket>
     SSL_set_connect_state(ssl);
 
     std::unique_ptr<TlsChannel> channel(new TlsChannel(std::move(socket), std::move(engine)));
+    // A server that feeds the handshake a byte at a time still gets no more than the timeout.
+    const Deadline deadline = Deadline::In(options.timeout_seconds);
+    auto out_of_time = [&] {
+        return Error{failed + "no handshake within " + std::to_string(options.timeout_seconds) +
+                     " seconds"};
+    };
     for (;;) {
         const int rc = SSL_do_handshake(ssl);
-        if (auto flushed = channel->Flush(options.timeout_seconds); !flushed) {
+        if (deadline.Passed()) return out_of_time();
+        if (auto flushed = channel->Flush(deadline.SecondsLeft(options.timeout_seconds));
+            !flushed) {
             return Error{failed + flushed.error()};
         }
         if (rc == 1) break;
         const int err = SSL_get_error(ssl, rc);
         if (err == SSL_ERROR_WANT_READ) {
-            if (auto pulled = channel->Pull(options.timeout_seconds); !pulled) {
-                return Error{failed + pulled.error()};
-            }
+            const long left = deadline.SecondsLeft(options.timeout_seconds);
+            if (left == 0) return out_of_time();
+            if (auto pulled = channel->Pull(left); !pulled) return Error{failed + pulled.error()};
             continue;
         }
         const long verify = SSL_get_verify_result(ssl);
-        if (options.verify && verify != X509_V_OK) {
+        if (verify_chain && verify != X509_V_OK) {
             ERR_clear_error();
-            return Error{"Certificate of " + channel->peer() +
-                         " not accepted: " + X509_verify_cert_error_string(verify)};
+            return Error{refused + X509_verify_cert_error_string(verify)};
         }
         return Error{failed + OpenSslReason("handshake refused")};
+    }
+    if (!pinned.empty()) {
+        X509* cert = SSL_get0_peer_certificate(ssl);
+        const std::string actual = cert != nullptr ? CertificateFingerprint(cert) : std::string();
+        if (actual != pinned) {
+            return Error{refused + "its SHA-256 fingerprint " +
+                         (actual.empty() ? std::string("(none)") : actual) +
+                         " is not the one set for the account"};
+        }
     }
     return channel;
 }
@@ -138,6 +203,8 @@ Status TlsChannel::Pull(long timeout_seconds) {
 
 Result<size_t> TlsChannel::Read(char* buffer, size_t size, long timeout_seconds) {
     SSL* ssl = engine_->ssl.get();
+    // A record dripped in byte by byte must still arrive within the one timeout.
+    const Deadline deadline = Deadline::In(timeout_seconds);
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_read(ssl, buffer, static_cast<int>(std::min<size_t>(size, 1 << 30)));
@@ -145,7 +212,12 @@ Result<size_t> TlsChannel::Read(char* buffer, size_t size, long timeout_seconds)
         if (rc > 0) return static_cast<size_t>(rc);
         const int err = SSL_get_error(ssl, rc);
         if (err == SSL_ERROR_WANT_READ) {
-            if (auto pulled = Pull(timeout_seconds); !pulled) return std::move(pulled).TakeError();
+            const long left = deadline.SecondsLeft(timeout_seconds);
+            if (left == 0) {
+                return Error{"No answer from " + peer() + " within " +
+                             std::to_string(timeout_seconds) + " seconds"};
+            }
+            if (auto pulled = Pull(left); !pulled) return std::move(pulled).TakeError();
             continue;
         }
         if (err == SSL_ERROR_ZERO_RETURN) {

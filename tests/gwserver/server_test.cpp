@@ -12,6 +12,7 @@
 
 #include "tests/gwserver/gwserver_process.h"
 #include "tests/gwserver/imap_test_client.h"
+#include "tests/support/test_paths.h"
 
 namespace gw::test {
 namespace {
@@ -235,6 +236,36 @@ TEST_F(ServerTest, PasswordsAreStoredHashed) {
     ImapTestClient c(server.Port());
     EXPECT_THAT(c.Run("LOGIN alice pw"), HasSubstr("NO [AUTHENTICATIONFAILED]"));
     EXPECT_THAT(c.Run("LOGIN Alice new-password"), HasSubstr("OK"));
+}
+
+// `gwserver cert` makes a certificate the server serves STARTTLS with, and prints the fingerprint
+// a client pins; the key is the owner's alone. Help goes to standard output with status 0.
+TEST_F(ServerTest, CertificateForADemoAndHelp) {
+    const auto dir = server.DataDir().parent_path() / "tls";
+    std::string printed;
+    ASSERT_EQ(
+        RunProgram({fl::test::BuiltBinary("gwserver").string(), "cert", "--out", dir.string()}, "",
+                   &printed),
+        0)
+        << printed;
+    EXPECT_THAT(printed, HasSubstr("certificate " + (dir / "gwserver.crt").string()));
+    EXPECT_THAT(printed, ::testing::MatchesRegex(
+                             "(.|\n)*sha256 fingerprint ([0-9A-F]{2}:){31}[0-9A-F]{2}\n"));
+    EXPECT_EQ(std::filesystem::status(dir / "gwserver.key").permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    server.Start(false, {"--cert", (dir / "gwserver.crt").string(), "--key",
+                         (dir / "gwserver.key").string()});
+    ImapTestClient c(server.Port());
+    EXPECT_THAT(c.greeting(), HasSubstr(" STARTTLS"));
+    EXPECT_THAT(c.greeting(), Not(HasSubstr("LOGINDISABLED")));  // a loopback peer
+
+    for (const char* help : {"--help", "help"}) {
+        std::string usage;
+        EXPECT_EQ(RunProgram({fl::test::BuiltBinary("gwserver").string(), help}, "", &usage), 0);
+        EXPECT_THAT(usage, HasSubstr("  cert --out DIR"));
+    }
+    EXPECT_EQ(RunProgram({fl::test::BuiltBinary("gwserver").string(), "cert"}, "", &printed), 2);
 }
 
 }  // namespace

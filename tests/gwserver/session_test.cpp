@@ -249,5 +249,43 @@ TEST_F(SessionTest, FetchSetsSeenOnlyWithoutPeek) {
     EXPECT_THAT(C(*alice, "a FETCH 1 FAST"), Not(HasSubstr("BAD")));
 }
 
+// What the connection offers decides the capabilities: STARTTLS while TLS could start, and
+// LOGINDISABLED (with LOGIN refused) on a clear connection from another machine.
+TEST_F(SessionTest, TransportDecidesStartTlsAndLoginDisabled) {
+    const struct {
+        const char* name;
+        Session::Link link;
+        bool starttls;
+        bool login;
+    } cases[] = {
+        {"loopback without a certificate", {false, false, true}, false, true},
+        {"loopback with a certificate", {false, true, true}, true, true},
+        {"remote in clear", {false, true, false}, true, false},
+        {"remote without a certificate", {false, false, false}, false, false},
+        {"remote over TLS", {true, false, false}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s(store, "[test]");
+        s.SetLink(c.link);
+        const std::string greeting = s.Greeting();
+        EXPECT_EQ(greeting.find(" STARTTLS") != std::string::npos, c.starttls) << greeting;
+        EXPECT_EQ(greeting.find(" LOGINDISABLED") != std::string::npos, !c.login) << greeting;
+        EXPECT_EQ(C(s, "c CAPABILITY").find(" LOGINDISABLED") != std::string::npos, !c.login);
+        const std::string login = C(s, "l LOGIN alice pw");
+        if (c.login) {
+            EXPECT_THAT(login, HasSubstr("l OK"));
+        } else {
+            EXPECT_EQ(login,
+                      "l NO [PRIVACYREQUIRED] LOGIN needs TLS on this connection (STARTTLS)\r\n");
+        }
+    }
+    Session s(store, "[test]");
+    s.SetLink({false, true, false});
+    EXPECT_EQ(C(s, "t STARTTLS"), "t OK Begin TLS negotiation now\r\n");
+    s.SetLink({true, false, false});
+    EXPECT_EQ(C(s, "t STARTTLS"), "t BAD STARTTLS not available\r\n");
+}
+
 }  // namespace
 }  // namespace gw

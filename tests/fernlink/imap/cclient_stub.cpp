@@ -39,8 +39,11 @@ long setup_mm_callbacks(long index, mm_callback_t handler) {
 }
 
 void* mail_parameters(CCSTREAM* stream, long function, void* value) {
+    const bool text = function == SET_TLSCAFILE || function == SET_TLSFINGERPRINT;
     Record("mail_parameters " + std::string(stream != nullptr ? "stream " : "none ") +
-           std::to_string(function) + " " + std::to_string(reinterpret_cast<long>(value)));
+           std::to_string(function) + " " +
+           (text ? "\"" + Text(static_cast<const char*>(value)) + "\""
+                 : std::to_string(reinterpret_cast<long>(value))));
     return value;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "fernlink/imap/uIMAPAccountSecurity.h"
 #include "fernlink/imap/uIMAPLibrary.h"
 #include "fernlink/imap/uIMAPMailbox.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
@@ -129,6 +130,11 @@ TEST_F(LibraryBinding, HandlersAreRegisteredInOrderAndRemovedAtUnload) {
     EXPECT_NE(Calls().find("setup_mm_callbacks 3 none\n"), std::string::npos) << Calls();
 }
 
+// What every connection without account settings tells the library first.
+const std::string kSafeTransport =
+    "mail_parameters none 17 \"\"\nmail_parameters none 19 \"\"\nmail_parameters none 21 0\n"
+    "mail_parameters none 15 300\n";
+
 struct SpecCase {
     bool useSSL;
     std::uint16_t port;
@@ -161,9 +167,58 @@ TEST_F(LibraryBinding, ConnectOpensWithTheMailboxSpecification) {
                          c.folderPath);
         EXPECT_FALSE(box.Connect(false));  // the stand-in opens nothing
         EXPECT_EQ(box.MailboxSpec, c.spec);
-        EXPECT_EQ(Calls().substr(before), "mail_parameters none 1 1\nmail_open " + c.spec + " " +
+        EXPECT_EQ(Calls().substr(before), "mail_parameters none 1 1\n" + kSafeTransport +
+                                              "mail_open " + c.spec + " " +
                                               std::to_string(c.openOptions) + "\n");
     }
+}
+
+// The transport settings of an account reach the library on every connection, and the next
+// account starts from the safe defaults again.
+TEST_F(LibraryBinding, AccountTransportSettingsReachTheLibrary) {
+    SessionScope session(InstallStub("libcclient_stub.so"));
+    const std::string key = AccountSecurityKey("mail.example.com", 143, "alice");
+    ASSERT_EQ(key,
+              "Software\\Tarnwell\\Corvane GroupWare Plugin\\Accounts\\alice@mail.example.com:143");
+    EXPECT_EQ(AccountSecurityKey("mail.example.com", 143, "DOMAIN\\alice"), "");
+    {
+        auto account = win::RegKey::Create(win::HKEY_CURRENT_USER, key, win::KEY_ALL_ACCESS);
+        ASSERT_TRUE(account.ok());
+        ASSERT_EQ(account.value().SetDword(kImplicitTLSValue, 1), win::ERROR_SUCCESS);
+        ASSERT_EQ(account.value().SetString(kCertificateFileValue, "/etc/fernlink/ca.pem"),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(account.value().SetString(kCertificateFingerprintValue, "AB:CD"),
+                  win::ERROR_SUCCESS);
+        ASSERT_EQ(account.value().SetDword(kAllowClearCredentialsValue, 1), win::ERROR_SUCCESS);
+        ASSERT_EQ(account.value().SetDword(kAllowUnverifiedAccountValue, 1), win::ERROR_SUCCESS);
+        auto machine =
+            win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, win::KEY_ALL_ACCESS);
+        ASSERT_TRUE(machine.ok());
+        ASSERT_EQ(machine.value().SetDword(kCommandTimeoutValue, 20), win::ERROR_SUCCESS);
+    }
+    std::size_t before = Calls().size();
+    TIMAPMailbox alice("mail.example.com", 143, "alice", "secret", false, "");
+    EXPECT_FALSE(alice.Connect(false));
+    const std::string aliceSpec = "{mail.example.com:143/imap/ssl/novalidate-cert/user=\"alice\"}";
+    EXPECT_EQ(Calls().substr(before),
+              "mail_parameters none 1 1\n"
+              "mail_parameters none 17 \"/etc/fernlink/ca.pem\"\n"
+              "mail_parameters none 19 \"AB:CD\"\n"
+              "mail_parameters none 21 1\n"
+              "mail_parameters none 15 20\n"
+              "mail_open " +
+                  aliceSpec + " 1\n");
+
+    before = Calls().size();
+    TIMAPMailbox bob("mail.example.com", 143, "bob", "secret", false, "");
+    EXPECT_FALSE(bob.Connect(false));
+    EXPECT_EQ(Calls().substr(before),
+              "mail_parameters none 1 1\n"
+              "mail_parameters none 17 \"\"\n"
+              "mail_parameters none 19 \"\"\n"
+              "mail_parameters none 21 0\n"
+              "mail_parameters none 15 20\n"
+              "mail_open {mail.example.com:143/imap/user=\"bob\"} 1\n");
 }
 
 TEST_F(LibraryBinding, NamesThatWouldRewriteTheSpecificationAreRefused) {

@@ -314,5 +314,31 @@ TEST_F(CclientDovecot, ServerRefusalsCarryTheServersText) {
     EXPECT_EQ(mail_ping(account.get()), 1);
 }
 
+// Dovecot as shipped offers STARTTLS and refuses passwords in clear. The client takes TLS before
+// any credential, refuses the self-signed certificate, and logs in with AUTHENTICATE PLAIN once
+// the account pins the certificate's fingerprint.
+TEST(CclientDovecotAsShipped, StartTlsWithAPinnedCertificate) {
+    if (const std::string why = DovecotServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    InstallRecorder();
+    DovecotServer server(/*tls=*/true);
+    const std::string peer = "127.0.0.1," + std::to_string(server.port());
+    EXPECT_EQ(mail_open(nullptr, server.Spec().c_str(), OP_HALFOPEN), nullptr);
+    EXPECT_EQ(Recorded().errors,
+              Lines{"Certificate of " + peer + " not accepted: self-signed certificate"});
+    EXPECT_TRUE(Recorded().logins.empty());
+
+    InstallRecorder();
+    mail_parameters(nullptr, SET_TLSFINGERPRINT, const_cast<char*>(server.fingerprint().c_str()));
+    StreamPtr stream(mail_open(nullptr, server.Spec("INBOX").c_str(), 0));
+    ASSERT_TRUE(stream) << ::testing::PrintToString(Recorded().errors) << server.Log();
+    EXPECT_EQ(mail_append_put(stream.get(), "INBOX", nullptr, nullptr, Message(1).c_str()), 1u);
+    EXPECT_EQ(Recorded().errors, Lines{});
+    stream.reset();
+    // The login went as AUTHENTICATE PLAIN over TLS: Dovecot names the mechanism and TLS.
+    const std::string log = server.Log();
+    EXPECT_NE(log.find("method=PLAIN"), std::string::npos) << log;
+    EXPECT_NE(log.find("TLS"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace cclient::test

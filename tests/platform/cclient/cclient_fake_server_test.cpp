@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -132,7 +133,7 @@ TEST_F(CclientFakeServer, OpenFailsWithTheReason) {
         {"forbids LOGIN",
          {"S: * OK [CAPABILITY IMAP4rev1 LOGINDISABLED] hi", "C: {tag} LOGOUT"},
          false,
-         "Server {peer} does not accept LOGIN on this connection"},
+         "Server {peer} accepts no login on this connection (LOGINDISABLED); it needs TLS"},
         {"hangs up during SELECT", Join({Greeting(), {"C: {tag} SELECT \"INBOX\"", "CLOSE"}}),
          false, "Connection to {peer} closed by the server"},
         {"says goodbye during SELECT",
@@ -526,6 +527,106 @@ TEST_F(CclientFakeServer, TlsChecksTheCertificateUnlessTold) {
             EXPECT_TRUE(Recorded().logins[0].ends_with(" 1 trial 1"));  // ssl flag
             mail_close_full(stream, 0);
         }
+        EXPECT_EQ(Errors(server), c.error.empty() ? Lines{} : Lines{c.error});
+        EXPECT_EQ(server.Finish(), Lines{});
+    }
+}
+
+// STARTTLS before any credential, the certificate checks that follow it, and the mechanism that
+// carries the password once the connection is protected.
+TEST_F(CclientFakeServer, StartTlsComesBeforeTheCredentials) {
+    fl::test::TempDir dir;
+    const TlsIdentity good = MakeSelfSignedIdentity({"127.0.0.1", "localhost"});
+    const TlsIdentity other = MakeSelfSignedIdentity({"127.0.0.1"});
+    std::ofstream(dir / "good.pem") << good.certificate_pem;
+    const std::string pin = Sha256Fingerprint(good);
+    const Lines offer = {"S: * OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] hi",
+                         "C: {tag} STARTTLS", "S: {tag} OK Begin TLS negotiation now", "STARTTLS"};
+    Lines refused_offer = offer;
+    refused_offer.back() = "STARTTLS?";
+    // After the handshake the client asks afresh what the server offers.
+    auto caps = [](const std::string& names) {
+        return Lines{"C: {tag} CAPABILITY", "S: * CAPABILITY " + names,
+                     "S: {tag} OK Capability completed"};
+    };
+    const Lines logged_in = {"S: {tag} OK [CAPABILITY IMAP4rev1 UIDPLUS] Logged in"};
+
+    const struct {
+        const char* name;
+        Lines script;
+        std::string fingerprint;
+        std::string ca_file;
+        std::string error;  // empty: the stream opens
+    } cases[] = {
+        {"pinned fingerprint, PLAIN with an initial response",
+         Join({offer,
+               caps("IMAP4rev1 AUTH=PLAIN SASL-IR"),
+               {"C: {tag} AUTHENTICATE PLAIN AGFsaWNlAHNlY3JldA=="},
+               logged_in,
+               kLogout}),
+         pin, "", ""},
+        {"fingerprint in lower case without colons, PLAIN after a continuation",
+         Join({offer,
+               caps("IMAP4rev1 AUTH=PLAIN"),
+               {"C: {tag} AUTHENTICATE PLAIN", "S: + ", "C: AGFsaWNlAHNlY3JldA=="},
+               logged_in,
+               kLogout}),
+         Replace(
+             [&] {
+                 std::string lower;
+                 for (char c : pin)
+                     lower += static_cast<char>(std::tolower(c));
+                 return lower;
+             }(),
+             ":", ""),
+         "", ""},
+        {"CA file, LOGIN where PLAIN is not offered",
+         Join({offer,
+               caps("IMAP4rev1"),
+               {"C: {tag} LOGIN \"alice\" \"secret\""},
+               logged_in,
+               kLogout}),
+         "", (dir / "good.pem").string(), ""},
+        {"self-signed and not trusted", refused_offer, "", "",
+         "Certificate of {peer} not accepted: self-signed certificate"},
+        {"another certificate than the pinned one", refused_offer, Sha256Fingerprint(other), "",
+         "Certificate of {peer} not accepted: its SHA-256 fingerprint " +
+             [&] {
+                 std::string hex;
+                 for (char c : pin) {
+                     if (c != ':') hex += static_cast<char>(std::tolower(c));
+                 }
+                 return hex;
+             }() +
+             " is not the one set for the account"},
+        {"a fingerprint setting that is none", refused_offer, "12:34", "",
+         "Certificate of {peer} not accepted: the certificate fingerprint set for the account "
+         "is not a SHA-256 fingerprint (64 hex digits)"},
+        {"STARTTLS refused",
+         {"S: * OK [CAPABILITY IMAP4rev1 STARTTLS] hi", "C: {tag} STARTTLS", "S: {tag} NO Not now",
+          "C: {tag} LOGOUT"},
+         pin,
+         "",
+         "Server {peer} refused STARTTLS: Not now"},
+        {"bytes injected behind the STARTTLS answer",
+         {"S: * OK [CAPABILITY IMAP4rev1 STARTTLS] hi", "C: {tag} STARTTLS",
+          "S: {tag} OK Begin TLS\r\n* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] injected", "HANG"},
+         pin,
+         "",
+         "Server {peer} sent data before the TLS handshake began"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallRecorder();
+        mail_parameters(nullptr, SET_TLSFINGERPRINT, const_cast<char*>(c.fingerprint.c_str()));
+        mail_parameters(nullptr, SET_TLSCAFILE, const_cast<char*>(c.ca_file.c_str()));
+        const bool handshake = std::any_of(c.script.begin(), c.script.end(), [](const auto& s) {
+            return s.rfind("STARTTLS", 0) == 0;
+        });
+        FakeServer server(c.script, handshake ? &good : nullptr);
+        CCSTREAM* stream = Open(server, "");
+        EXPECT_EQ(stream != nullptr, c.error.empty());
+        if (stream != nullptr) mail_close_full(stream, 0);
         EXPECT_EQ(Errors(server), c.error.empty() ? Lines{} : Lines{c.error});
         EXPECT_EQ(server.Finish(), Lines{});
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/cclient/cclient.h"
 #include "tests/gwserver/gwserver_process.h"
+#include "tests/platform/cclient/fake_server.h"
 #include "tests/platform/cclient/recorder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -272,6 +274,29 @@ TEST_F(CclientGwServer, OverTls) {
     const char* fetched = mail_fetch_body(inbox.get(), uid, nullptr, &length, FT_UID | FT_PEEK);
     ASSERT_NE(fetched, nullptr);
     EXPECT_TRUE(std::string(fetched, length) == text);
+    EXPECT_EQ(Recorded().errors, Lines{});
+}
+
+// With a certificate the plain port offers STARTTLS, and the client takes it before the login:
+// a self-signed certificate is refused until the account pins its fingerprint.
+TEST_F(CclientGwServer, StartTlsOnThePlainPort) {
+    server_.Start(true);
+    const std::string spec = Spec("", "alice", false);
+    EXPECT_EQ(mail_open(nullptr, spec.c_str(), OP_HALFOPEN), nullptr);
+    EXPECT_EQ(Recorded().errors,
+              Lines{"Certificate of 127.0.0.1," + std::to_string(server_.Port()) +
+                    " not accepted: self-signed certificate"});
+    EXPECT_TRUE(Recorded().logins.empty());  // the password was never asked for
+
+    std::ifstream pem(server_.CertFile());
+    TlsIdentity identity;
+    identity.certificate_pem.assign(std::istreambuf_iterator<char>(pem), {});
+    const std::string pin = Sha256Fingerprint(identity);
+    InstallRecorder();
+    mail_parameters(nullptr, SET_TLSFINGERPRINT, const_cast<char*>(pin.c_str()));
+    StreamPtr account(mail_open(nullptr, spec.c_str(), OP_HALFOPEN));
+    ASSERT_TRUE(account) << ::testing::PrintToString(Recorded().errors);
+    EXPECT_EQ(mail_list(account.get(), "", "INBOX"), 1);
     EXPECT_EQ(Recorded().errors, Lines{});
 }
 

@@ -15,12 +15,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/platform/cclient/fake_server.h"
+
 namespace cclient::test {
 namespace {
 
 constexpr const char* kDovecot = "/usr/sbin/dovecot";
 
-std::string Config(const std::filesystem::path& dir, uint16_t port) {
+std::string Config(const std::filesystem::path& dir, uint16_t port, bool tls) {
     const std::string d = dir.string();
     std::ostringstream c;
     c << "base_dir = " << d << "/run\n"
@@ -28,11 +30,12 @@ std::string Config(const std::filesystem::path& dir, uint16_t port) {
       << "log_path = " << d << "/dovecot.log\n"
       << "protocols = imap\n"
       << "listen = 127.0.0.1\n"
-      << "ssl = no\n"
+      << (tls ? "ssl = yes\nssl_cert = <" + d + "/cert.pem\nssl_key = <" + d + "/key.pem\n"
+              : std::string("ssl = no\n"))
       // Dovecot will not run its login and internal processes as root.
       << "default_login_user = dovenull\n"
       << "default_internal_user = dovecot\n"
-      << "disable_plaintext_auth = no\n"
+      << (tls ? "disable_plaintext_auth = yes\n" : "disable_plaintext_auth = no\n")
       << "auth_mechanisms = plain\n"
       << "passdb {\n  driver = passwd-file\n  args = " << d << "/passwd\n}\n"
       << "userdb {\n  driver = static\n  args = uid=dovecot gid=dovecot home=" << d
@@ -61,7 +64,7 @@ std::string DovecotServer::Unavailable() {
     return {};
 }
 
-DovecotServer::DovecotServer() {
+DovecotServer::DovecotServer(bool tls) {
     namespace fs = std::filesystem;
     const passwd* mail_user = ::getpwnam("dovecot");
     if (mail_user == nullptr) throw std::runtime_error("no dovecot user");
@@ -86,7 +89,13 @@ DovecotServer::DovecotServer() {
     }
     port_ = ntohs(addr.sin_port);
     const std::string config = (dir_ / "dovecot.conf").string();
-    std::ofstream(config) << Config(dir_.path(), port_);
+    if (tls) {
+        const TlsIdentity identity = MakeSelfSignedIdentity({"127.0.0.1", "localhost"});
+        std::ofstream(dir_ / "cert.pem") << identity.certificate_pem;
+        std::ofstream(dir_ / "key.pem") << identity.key_pem;
+        fingerprint_ = Sha256Fingerprint(identity);
+    }
+    std::ofstream(config) << Config(dir_.path(), port_, tls);
 
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");

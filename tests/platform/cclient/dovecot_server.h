@@ -19,8 +19,9 @@ public:
     // Why Dovecot cannot run here (not installed, not root), or empty when it can.
     static std::string Unavailable();
 
-    // Users: alice/secret and bob/secret2.
-    DovecotServer();
+    // Users: alice/secret and bob/secret2. With `tls`, Dovecot is set up as shipped: plaintext
+    // authentication refused without TLS, and STARTTLS with a fresh self-signed certificate.
+    explicit DovecotServer(bool tls = false);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -30,11 +31,14 @@ public:
     std::string Spec(const std::string& folder = "", const std::string& user = "alice") const;
     // Dovecot's own log, for failure messages.
     std::string Log() const;
+    // The SHA-256 fingerprint of the certificate ("AB:CD:..."), with `tls`.
+    const std::string& fingerprint() const { return fingerprint_; }
 
 private:
     fl::test::TempDir dir_;
     uint16_t port_ = 0;
     pid_t pid_ = -1;
+    std::string fingerprint_;
 };
 
 }  // namespace cclient::test

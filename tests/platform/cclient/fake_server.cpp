@@ -10,9 +10,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -153,13 +155,18 @@ private:
 
 }  // namespace
 
-FakeServer::FakeServer(std::vector<std::string> script, const TlsIdentity* tls)
-    : script_(std::move(script)), tls_(tls) {
+FakeServer::FakeServer(std::vector<std::string> script, const TlsIdentity* tls,
+                       const std::string& address)
+    : script_(std::move(script)), tls_(tls), address_(address) {
+    // TLS writes go through write(2); a client that abandons the handshake must not kill the test.
+    ::signal(SIGPIPE, SIG_IGN);
     listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
+    if (inet_pton(AF_INET, address_.c_str(), &addr.sin_addr) != 1) {
+        throw std::runtime_error("fake server: bad address " + address_);
+    }
     if (listen_fd_ < 0 ||
         ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listen_fd_, 4) != 0 ||
@@ -180,7 +187,8 @@ FakeServer::~FakeServer() {
 }
 
 std::string FakeServer::Spec(const std::string& folder, const std::string& options) const {
-    return "{127.0.0.1:" + std::to_string(port_) + "/imap" + options + "/user=\"alice\"}" + folder;
+    return "{" + address_ + ":" + std::to_string(port_) + "/imap" + options + "/user=\"alice\"}" +
+           folder;
 }
 
 std::vector<std::string> FakeServer::Finish() {
@@ -207,7 +215,10 @@ void FakeServer::Run() {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     Connection conn(fd, wake_[0]);
-    if (tls_ != nullptr && !conn.StartTls(*tls_)) {
+    const bool starttls = std::any_of(script_.begin(), script_.end(), [](const std::string& step) {
+        return step.rfind("STARTTLS", 0) == 0;
+    });
+    if (tls_ != nullptr && !starttls && !conn.StartTls(*tls_)) {
         if (!script_.empty()) fail("TLS handshake failed");
         return;
     }
@@ -234,6 +245,18 @@ void FakeServer::Run() {
                 return fail("expected bytes \"" + Printable(body) + "\", got \"" +
                             Printable(bytes) + "\"");
             }
+        } else if (step.rfind("DRIP: ", 0) == 0) {
+            // A byte at a time, as a server that barely answers; stops when the client is gone.
+            const std::string out = Replace(step.substr(6), "{tag}", tag);
+            for (char c : out) {
+                if (!conn.Write(std::string(1, c))) return;
+                pollfd wake{wake_[0], POLLIN, 0};
+                if (::poll(&wake, 1, 250) > 0) return;
+            }
+        } else if (step == "STARTTLS") {
+            if (tls_ == nullptr || !conn.StartTls(*tls_)) return fail("TLS handshake failed");
+        } else if (step == "STARTTLS?") {
+            if (tls_ == nullptr || !conn.StartTls(*tls_)) return;
         } else if (step == "CLOSE") {
             return;
         } else if (step == "HANG") {
@@ -289,6 +312,24 @@ TlsIdentity MakeSelfSignedIdentity(const std::vector<std::string>& names) {
     X509_free(cert);
     EVP_PKEY_free(key);
     return identity;
+}
+
+std::string Sha256Fingerprint(const TlsIdentity& identity) {
+    BIO* bio = BIO_new_mem_buf(identity.certificate_pem.data(),
+                               static_cast<int>(identity.certificate_pem.size()));
+    X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    X509_digest(cert, EVP_sha256(), digest, &size);
+    X509_free(cert);
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, i == 0 ? "%02X" : ":%02X", digest[i]);
+        out += buf;
+    }
+    return out;
 }
 
 }  // namespace cclient::test

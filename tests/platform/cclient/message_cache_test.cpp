@@ -53,5 +53,25 @@ TEST(MessageCache, FlagsFromFetchAndFromSilentStores) {
         EXPECT_EQ(cache.Get(n)->deleted, 0) << n;
 }
 
+// A count the server announces holds no memory; only what it then says of messages does.
+TEST(MessageCache, AnnouncedCountCostsNothing) {
+    MessageCache cache;
+    cache.Reset(0);
+    cache.SetCount(4000000000u);
+    EXPECT_EQ(cache.count(), 4000000000u);
+    EXPECT_EQ(cache.known(), 0u);
+    EXPECT_EQ(cache.Get(3999999999u)->uid, 0u);
+    EXPECT_EQ(cache.known(), 0u);  // asking is not being told
+    cache.SetUid(3999999999u, 7);
+    cache.SetUid(5, 5);
+    EXPECT_EQ(cache.known(), 2u);
+    ASSERT_TRUE(cache.Expunge(4));
+    EXPECT_EQ(cache.Get(4)->uid, 5u);
+    EXPECT_EQ(cache.Get(3999999998u)->uid, 7u);
+    EXPECT_EQ(cache.Get(3999999998u)->msgno, 3999999998u);
+    cache.SetCount(10);  // fewer: what lay beyond is gone
+    EXPECT_EQ(cache.known(), 1u);
+}
+
 }  // namespace
 }  // namespace cclient

@@ -112,6 +112,10 @@ void InstallRecorder() {
     mail_parameters(nullptr, SET_OPENTIMEOUT, reinterpret_cast<void*>(15L));
     mail_parameters(nullptr, SET_READTIMEOUT, reinterpret_cast<void*>(60L));
     mail_parameters(nullptr, SET_MAXLITERAL, reinterpret_cast<void*>(64L << 20));
+    mail_parameters(nullptr, SET_COMMANDTIMEOUT, reinterpret_cast<void*>(300L));
+    mail_parameters(nullptr, SET_TLSCAFILE, nullptr);
+    mail_parameters(nullptr, SET_TLSFINGERPRINT, nullptr);
+    mail_parameters(nullptr, SET_CLEARCREDENTIALS, nullptr);
 }
 
 std::vector<std::string> EventsStartingWith(const std::string& prefix) {
