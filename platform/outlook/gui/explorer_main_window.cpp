@@ -181,9 +181,9 @@ ExplorerMainWindow::ExplorerMainWindow(Host& host)
         outlookBar_->addItem(list, QString::fromLatin1(group));
     }
     dock->setWidget(outlookBar_);
-    dock->setMinimumWidth(120);
+    dock->setMinimumWidth(150);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
-    resizeDocks({dock}, {130}, Qt::Horizontal);
+    resizeDocks({dock}, {165}, Qt::Horizontal);
 
     itemCount_->setObjectName(QStringLiteral("ItemCount"));
     statusBar()->addWidget(itemCount_);
@@ -371,6 +371,7 @@ void ExplorerMainWindow::RefreshItems() {
     }
     items_->setSortingEnabled(true);
     itemCount_->setText(currentPath_.empty() ? QString()
+                        : items.size() == 1  ? QStringLiteral("1 Item")
                                              : QStringLiteral("%1 Items").arg(items.size()));
     const std::string name = currentPath_.empty() ? std::string() : LastPart(currentPath_);
     setWindowTitle(name.empty() ? QStringLiteral("Outlook")
