@@ -12,6 +12,8 @@ packages=(
   qt6-base-dev libsqlite3-dev libssl-dev libgmime-3.0-dev nlohmann-json3-dev
   # independent peers and cross-checks
   ytnef-tools tnef dovecot-imapd isync python3 openssl
+  # the GUI test on a real X server (xcb platform) and its xvfb-run helper
+  xvfb xauth
   # test-only: reading the corpora manifests
   nlohmann-json3-dev
 )

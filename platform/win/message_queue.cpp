@@ -30,6 +30,7 @@ struct ThreadQueue {
     std::condition_variable ready;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
+    std::function<void()> waker;
 };
 
 struct QueueTable {
@@ -88,6 +89,16 @@ bool Matches(const MSG& msg, HWND window, UINT min, UINT max) {
     return msg.message >= min && msg.message <= max;
 }
 
+// The queue's waker, called outside its lock.
+void Wake(ThreadQueue& queue) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(queue.mutex);
+        wake = queue.waker;
+    }
+    if (wake) wake();
+}
+
 bool Post(DWORD thread, const MSG& msg) {
     auto queue = QueueOf(thread);
     {
@@ -95,6 +106,7 @@ bool Post(DWORD thread, const MSG& msg) {
         queue->posted.push_back(msg);
     }
     queue->ready.notify_all();
+    Wake(*queue);
     return true;
 }
 
@@ -138,6 +150,7 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         queue->sent.push_back(sent);
     }
     queue->ready.notify_all();
+    Wake(*queue);
     const LRESULT value = result.get();
     if (value == 0 && !IsWindow(window)) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return value;
@@ -218,6 +231,12 @@ int ProcessPendingMessages() {
 bool TakeQuitRequest(int* exit_code) {
     if (exit_code != nullptr) *exit_code = t_exitCode;
     return std::exchange(t_quit, false);
+}
+
+void SetMessageWaker(std::function<void()> wake) {
+    auto queue = QueueOf(GetCurrentThreadId());
+    std::lock_guard lock(queue->mutex);
+    queue->waker = std::move(wake);
 }
 
 }  // namespace win

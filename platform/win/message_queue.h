@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "platform/win/messages.h"
 #include "platform/win/window_types.h"
@@ -44,5 +45,11 @@ LRESULT DispatchMessage(const MSG& msg);
 int ProcessPendingMessages();
 // Whether the calling thread has taken a WM_QUIT since the last call, and its exit code.
 bool TakeQuitRequest(int* exit_code = nullptr);
+
+// Lets a thread that runs another event loop (the GUI's) learn that messages wait for it:
+// `wake` is called, on the posting or sending thread and outside every lock of the queue, each
+// time a message is posted or sent to the calling thread. It must be thread-safe and must not
+// block. An empty function removes it.
+void SetMessageWaker(std::function<void()> wake);
 
 }  // namespace win

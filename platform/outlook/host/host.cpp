@@ -1,7 +1,10 @@
 #include "platform/outlook/host/host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
@@ -9,6 +12,7 @@
 #include "platform/mapi/session/mapi_init.h"
 #include "platform/mapi/tags.h"
 #include "platform/outlook/host/host_extensions.h"
+#include "platform/outlook/host/outlook_bar_file.h"
 #include "platform/outlook/host/version_stamp.h"
 #include "platform/win/desktop_root.h"
 
@@ -98,6 +102,7 @@ Host::Host(std::filesystem::path root) : root_(std::move(root)) {
 }
 
 Host::~Host() {
+    (void)SaveOutlookBar();
     extensions_.reset();  // the extensions go while the session and the explorer still exist
     running_.Revoke();
     if (app_) {
@@ -147,6 +152,17 @@ HostStatus Host::OpenProfile(std::string_view name) {
     context_->session = session_;
     app_ = com::MakeObject<Application>(context_, version_);
     (void)app_->OpenExplorer();
+    // The shortcuts of earlier runs. The profile name becomes a file name: keep it to safe letters.
+    std::string fileName;
+    for (char c : name)
+        fileName += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+    if (auto roaming = win::DesktopDir("roaming"); !roaming.empty()) {
+        outlookBarFile_ = roaming / "outlook-host" / (fileName + ".outlook-bar");
+        std::ifstream in(outlookBarFile_, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        (void)RestoreOutlookBar(*app_->OutlookBar(), context_, text);
+        outlookBarSaved_ = OutlookBarText(*app_->OutlookBar());
+    }
     running_ = com::RegisterActiveObject("Outlook.Application", com::Ptr<com::IDispatch>(app_));
     return HostStatus::Ok();
 }
@@ -261,7 +277,7 @@ HostStatus Host::ListFolders(std::string_view storeName, std::vector<FolderInfo>
     com::Ptr<mapi::IMAPITable> table;
     HRESULT hr = top->GetHierarchyTable(mapi::CONVENIENT_DEPTH, table);
     mapi::PropTagArray columns{mapi::PR_DISPLAY_NAME, mapi::PR_DEPTH, mapi::PR_CONTAINER_CLASS,
-                               mapi::PR_CONTENT_COUNT};
+                               mapi::PR_CONTENT_COUNT, mapi::PR_ENTRYID};
     mapi::RowSet rows;
     if (com::Succeeded(hr))
         hr = mapi::HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows);
@@ -275,7 +291,9 @@ HostStatus Host::ListFolders(std::string_view storeName, std::vector<FolderInfo>
         stack.resize(std::min(stack.size(), level));
         std::string path = stack.back() + "/" + *name->As<std::string>();
         stack.push_back(path);
-        FolderInfo info{path, {}, 0};
+        FolderInfo info{path, {}, {}, 0};
+        if (const auto* entry = mapi::FindProp(row, mapi::PR_ENTRYID))
+            info.entryId = *entry->As<mapi::Binary>();
         if (const auto* cls = mapi::FindProp(row, mapi::PR_CONTAINER_CLASS))
             info.containerClass = *cls->As<std::string>();
         if (const auto* count = mapi::FindProp(row, mapi::PR_CONTENT_COUNT))
@@ -421,13 +439,102 @@ HostStatus Host::ChangeItem(std::string_view folderPath, std::string_view subjec
     return HostStatus::Ok();
 }
 
+HostStatus Host::OpenItem(const mapi::Binary& entryId, com::Ptr<mapi::IMessage>& message) {
+    message = nullptr;
+    if (auto status = NeedProfile(); !status.ok()) return status;
+    ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    HRESULT hr = session_->OpenEntry(entryId, nullptr, mapi::MAPI_BEST_ACCESS, type, object);
+    if (com::Succeeded(hr)) message = object.As<mapi::IMessage>();
+    if (com::Failed(hr) || !message) return MapiFailure("cannot open the item", hr);
+    return HostStatus::Ok();
+}
+
+HostStatus Host::ReadItem(const mapi::Binary& entryId, ItemFields& fields,
+                          std::vector<AttachmentInfo>& attachments) {
+    fields.clear();
+    attachments.clear();
+    com::Ptr<mapi::IMessage> message;
+    if (auto status = OpenItem(entryId, message); !status.ok()) return status;
+    HRESULT hr = ReadItemFields(message.get(), fields);
+    if (com::Succeeded(hr)) hr = ListAttachments(message.get(), attachments);
+    if (com::Failed(hr)) return MapiFailure("cannot read the item", hr);
+    return HostStatus::Ok();
+}
+
+HostStatus Host::ChangeItem(const mapi::Binary& entryId, const ItemFields& fields) {
+    if (fields.empty()) return HostStatus::Ok();
+    com::Ptr<mapi::IMessage> message;
+    if (auto status = OpenItem(entryId, message); !status.ok()) return status;
+    std::string error;
+    if (com::Failed(ApplyItemFields(message.get(), fields, &error))) return HostStatus::Fail(error);
+    HRESULT hr = message->SaveChanges(mapi::KEEP_OPEN_READWRITE);
+    if (com::Failed(hr)) return MapiFailure("cannot save the item", hr);
+    return HostStatus::Ok();
+}
+
+HostStatus Host::SaveAttachment(const mapi::Binary& entryId, ULONG number,
+                                const std::filesystem::path& file) {
+    com::Ptr<mapi::IMessage> message;
+    if (auto status = OpenItem(entryId, message); !status.ok()) return status;
+    mapi::Binary data;
+    HRESULT hr = ReadAttachment(message.get(), number, data);
+    if (com::Failed(hr)) return MapiFailure("cannot read the attachment", hr);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) return HostStatus::Fail("cannot write " + file.string());
+    return HostStatus::Ok();
+}
+
+HostStatus Host::StoreFile(std::string_view name, std::filesystem::path& file) {
+    file.clear();
+    if (auto status = NeedProfile(); !status.ok()) return status;
+    com::Ptr<mapi::IMsgServiceAdmin> admin;
+    HRESULT hr = session_->AdminServices(0, admin);
+    com::Ptr<mapi::IMAPITable> table;
+    if (com::Succeeded(hr)) hr = admin->GetMsgServiceTable(0, table);
+    mapi::PropTagArray columns{mapi::PR_DISPLAY_NAME, mapi::PR_SERVICE_UID};
+    mapi::RowSet rows;
+    if (com::Succeeded(hr))
+        hr = mapi::HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows);
+    if (com::Failed(hr)) return MapiFailure("cannot read the services", hr);
+    for (const auto& row : rows) {
+        const auto* display = mapi::FindProp(row, mapi::PR_DISPLAY_NAME);
+        const auto* uidValue = mapi::FindProp(row, mapi::PR_SERVICE_UID);
+        if (!display || !uidValue || !SameName(*display->As<std::string>(), name) ||
+            uidValue->As<mapi::Binary>()->size() != 16)
+            continue;
+        mapi::MAPIUID uid;
+        std::copy_n(uidValue->As<mapi::Binary>()->begin(), 16, uid.begin());
+        com::Ptr<mapi::IProviderAdmin> providers;
+        com::Ptr<mapi::IProfSect> section;
+        hr = admin->AdminProviders(uid, 0, providers);
+        if (com::Succeeded(hr)) hr = providers->OpenProfileSection(nullptr, nullptr, 0, section);
+        mapi::PropValue path;
+        if (com::Succeeded(hr)) hr = mapi::HrGetOneProp(section.get(), mapi::PR_PST_PATH, path);
+        if (com::Failed(hr)) return MapiFailure("cannot read the file of " + Quoted(name), hr);
+        file = *path.As<std::string>();
+        return HostStatus::Ok();
+    }
+    return HostStatus::Fail("no store named " + Quoted(name));
+}
+
 HostStatus Host::DeleteItem(std::string_view folderPath, std::string_view subject) {
     mapi::Binary entryId;
     if (auto status = FindItem(folderPath, subject, entryId); !status.ok()) return status;
+    if (auto status = DeleteItem(entryId); !status.ok())
+        return HostStatus::Fail("cannot delete item " + Quoted(subject) + ": " + status.error);
+    return HostStatus::Ok();
+}
+
+HostStatus Host::DeleteItem(const mapi::Binary& entryId) {
+    if (auto status = NeedProfile(); !status.ok()) return status;
     com::Ptr<ItemObject> item;
     HRESULT hr = ItemObject::Open(context_, entryId, nullptr, item);
     if (com::Succeeded(hr)) hr = item->Delete();
-    if (com::Failed(hr)) return MapiFailure("cannot delete item " + Quoted(subject), hr);
+    if (com::Failed(hr)) return MapiFailure("the item could not be deleted", hr);
     return HostStatus::Ok();
 }
 
@@ -450,7 +557,8 @@ HostStatus Host::ListItems(std::string_view folderPath, std::vector<ItemInfo>& i
     if (auto status = OpenFolder(folderPath, store, folder); !status.ok()) return status;
     com::Ptr<mapi::IMAPITable> table;
     HRESULT hr = folder->GetContentsTable(0, table);
-    mapi::PropTagArray columns{mapi::PR_SUBJECT, mapi::PR_MESSAGE_CLASS, mapi::PR_SENSITIVITY};
+    mapi::PropTagArray columns{mapi::PR_SUBJECT, mapi::PR_MESSAGE_CLASS, mapi::PR_SENSITIVITY,
+                               mapi::PR_ENTRYID, mapi::PR_LAST_MODIFICATION_TIME};
     mapi::RowSet rows;
     if (com::Succeeded(hr))
         hr = mapi::HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows);
@@ -463,6 +571,10 @@ HostStatus Host::ListItems(std::string_view folderPath, std::vector<ItemInfo>& i
             info.messageClass = *cls->As<std::string>();
         if (const auto* sensitivity = mapi::FindProp(row, mapi::PR_SENSITIVITY))
             info.sensitivity = *sensitivity->As<std::int32_t>();
+        if (const auto* entry = mapi::FindProp(row, mapi::PR_ENTRYID))
+            info.entryId = *entry->As<mapi::Binary>();
+        if (const auto* modified = mapi::FindProp(row, mapi::PR_LAST_MODIFICATION_TIME))
+            info.modified = *modified->As<mapi::FILETIME>();
         items.push_back(std::move(info));
     }
     std::sort(items.begin(), items.end(),
@@ -524,8 +636,31 @@ HostStatus Host::CloseExplorer() {
     return HostStatus::Ok();
 }
 
+HostStatus Host::SaveOutlookBar() {
+    if (!app_ || outlookBarFile_.empty()) return HostStatus::Ok();
+    const std::string text = OutlookBarText(*app_->OutlookBar());
+    if (text == outlookBarSaved_) return HostStatus::Ok();
+    std::error_code ignored;
+    std::filesystem::create_directories(outlookBarFile_.parent_path(), ignored);
+    // Written beside and renamed over, so a crash leaves the old list or the new one.
+    auto temporary = outlookBarFile_;
+    temporary += ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) return HostStatus::Fail("cannot write " + temporary.string());
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, outlookBarFile_, error);
+    if (error) return HostStatus::Fail("cannot write " + outlookBarFile_.string());
+    outlookBarSaved_ = text;
+    return HostStatus::Ok();
+}
+
 HostStatus Host::Quit() {
     if (auto status = NeedProfile(); !status.ok()) return status;
+    (void)SaveOutlookBar();
     if (auto explorer = app_->ActiveExplorer()) {
         auto observers = observers_;
         for (auto* observer : observers)

@@ -10,6 +10,7 @@
 #include "platform/com/class_registry.h"
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/session/imapi_session.h"
+#include "platform/outlook/host/item_attachments.h"
 #include "platform/outlook/host/item_fields.h"
 #include "platform/outlook/object_model/application.h"
 
@@ -50,10 +51,13 @@ struct ItemInfo {
     std::string subject;
     std::string messageClass;
     std::int32_t sensitivity = 0;  // 2 is private
+    mapi::Binary entryId;
+    std::optional<mapi::FILETIME> modified;  // PR_LAST_MODIFICATION_TIME
 };
 
 struct FolderInfo {
     std::string path;  // "Store/Inbox/Sub"
+    mapi::Binary entryId;
     std::string containerClass;
     std::int32_t itemCount = 0;
 };
@@ -106,11 +110,23 @@ public:
                           const ItemFields& fields);
     // Deletes it as the user does: into Deleted Items (for good when it is there already).
     HostStatus DeleteItem(std::string_view folder, std::string_view subject);
+    HostStatus DeleteItem(const mapi::Binary& entryId);
     HostStatus CountItems(std::string_view folder, std::size_t& count);
     // The folder's items, sorted by subject.
     HostStatus ListItems(std::string_view folder, std::vector<ItemInfo>& items);
     // The entry identifier of the first item with that subject.
     HostStatus FindItem(std::string_view folder, std::string_view subject, mapi::Binary& entryId);
+
+    // An item by its entry identifier: the fields ReadItemFields gives and its attachments.
+    HostStatus ReadItem(const mapi::Binary& entryId, ItemFields& fields,
+                        std::vector<AttachmentInfo>& attachments);
+    // Writes `fields` into the item and saves it; an empty set saves nothing.
+    HostStatus ChangeItem(const mapi::Binary& entryId, const ItemFields& fields);
+    // Writes the data of attachment `number` of the item to `file` (replaced).
+    HostStatus SaveAttachment(const mapi::Binary& entryId, ULONG number,
+                              const std::filesystem::path& file);
+    // The store file of store `name` in the profile.
+    HostStatus StoreFile(std::string_view name, std::filesystem::path& file);
 
     // Makes the folder the explorer's current folder (events BeforeFolderSwitch, FolderSwitch,
     // then FolderShown to the observers). Fails when a sink cancels the switch.
@@ -121,6 +137,10 @@ public:
     // Application.Quit: closes the explorer, withdraws "Outlook.Application".
     HostStatus Quit();
     bool QuitRequested() const { return app_ && app_->QuitRequested(); }
+
+    // Writes the Outlook bar's shortcuts to the profile's file when they changed since it was read
+    // (also done when the host quits or goes).
+    HostStatus SaveOutlookBar();
 
     // Before OpenProfile: whether buttons offer connection points (default yes).
     void SetButtonConnectionPoints(bool offered);
@@ -140,6 +160,7 @@ public:
 
 private:
     HostStatus NeedProfile() const;
+    HostStatus OpenItem(const mapi::Binary& entryId, com::Ptr<mapi::IMessage>& message);
     HostStatus OpenStoreByName(std::string_view name, com::Ptr<mapi::IMsgStore>& store);
 
     std::filesystem::path root_;
@@ -151,6 +172,8 @@ private:
     com::Ptr<Application> app_;
     com::ActiveObjectRegistration running_;
     std::vector<HostObserver*> observers_;
+    std::filesystem::path outlookBarFile_;
+    std::string outlookBarSaved_;  // the file's text as read or last written
     std::unique_ptr<HostExtensions> extensions_;
 };
 

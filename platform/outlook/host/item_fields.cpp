@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -290,6 +291,134 @@ HRESULT ApplyItemFields(mapi::IMessage* message, const ItemFields& fields, std::
             }
         }
         if (com::Failed(hr)) return hr;
+    }
+    return com::S_OK;
+}
+
+namespace {
+
+// The tag of a named property when the store knows the name already; reading never adds a name.
+std::optional<PropTag> Known(mapi::IMessage* message, NamedTag named, ULONG type) {
+    std::vector<PropTag> tags;
+    if (com::Failed(message->GetIDsFromNames({mapi::NamedId(*named.set, named.id)}, 0, tags)) ||
+        tags.size() != 1 || mapi::PROP_TYPE(tags[0]) == mapi::PT_ERROR)
+        return std::nullopt;
+    return mapi::CHANGE_PROP_TYPE(tags[0], type);
+}
+
+const mapi::PropValue* Value(const std::vector<mapi::PropValue>& values, PropTag tag) {
+    for (const auto& value : values) {
+        if (value.tag == tag) return &value;
+    }
+    return nullptr;
+}
+
+std::string Recipients(mapi::IMessage* message, ULONG type) {
+    com::Ptr<mapi::IMAPITable> table;
+    if (com::Failed(message->GetRecipientTable(0, table))) return {};
+    mapi::PropTagArray columns{mapi::PR_EMAIL_ADDRESS, mapi::PR_RECIPIENT_TYPE};
+    mapi::RowSet rows;
+    if (com::Failed(mapi::HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows)))
+        return {};
+    std::string list;
+    for (const auto& row : rows) {
+        const auto* kind = mapi::FindProp(row, mapi::PR_RECIPIENT_TYPE);
+        const auto* address = mapi::FindProp(row, mapi::PR_EMAIL_ADDRESS);
+        if (!kind || !address || static_cast<ULONG>(*kind->As<std::int32_t>()) != type) continue;
+        if (!list.empty()) list += ", ";
+        list += *address->As<std::string>();
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string FormatUtcTime(mapi::FILETIME time) {
+    constexpr long long kEpochDifference = 11644473600LL;
+    const auto seconds = static_cast<long long>(time.Ticks() / 10000000ULL) - kEpochDifference;
+    const auto days = std::chrono::floor<std::chrono::days>(
+        std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+    const std::chrono::year_month_day date(days);
+    const long long inDay = seconds - days.time_since_epoch() / std::chrono::seconds(1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  inDay / 3600, inDay / 60 % 60);
+    return text;
+}
+
+HRESULT ReadItemFields(mapi::IMessage* message, ItemFields& fields) {
+    fields.clear();
+    if (message == nullptr) return com::E_POINTER;
+    struct Wanted {
+        std::string_view name;
+        const FieldSpec* spec;
+        PropTag tag;
+    };
+    std::vector<Wanted> wanted;
+    for (const auto& spec : kFields) {
+        PropTag tag = spec.tag;
+        if (spec.named.set != nullptr) {
+            auto known = Known(message, spec.named, spec.tag);
+            if (!known) continue;
+            tag = *known;
+        }
+        wanted.push_back({spec.name, &spec, tag});
+    }
+    static const FieldSpec kStart{"start", Kind::Time, PR_START_DATE, {}, {}};
+    static const FieldSpec kEnd{"end", Kind::Time, PR_END_DATE, {}, {}};
+    wanted.push_back({"start", &kStart, PR_START_DATE});
+    wanted.push_back({"end", &kEnd, PR_END_DATE});
+    if (auto recurring = Known(message, kRecurring, mapi::PT_BOOLEAN)) {
+        if (auto pattern = Known(message, kRecurrencePattern, mapi::PT_STRING8)) {
+            std::vector<mapi::PropValue> values;
+            mapi::PropTagArray tags{*recurring, *pattern};
+            if (com::Succeeded(message->GetProps(&tags, 0, values))) {
+                const auto* on = Value(values, *recurring);
+                const auto* text = Value(values, *pattern);
+                if (on && on->As<bool>() && *on->As<bool>() && text && text->As<std::string>())
+                    fields["recurrence"] = *text->As<std::string>();
+            }
+        }
+    }
+    mapi::PropTagArray tags;
+    for (const auto& want : wanted)
+        tags.push_back(want.tag);
+    std::vector<mapi::PropValue> values;
+    HRESULT hr = message->GetProps(&tags, 0, values);
+    if (com::Failed(hr)) return hr;
+    for (const auto& want : wanted) {
+        const auto* value = Value(values, want.tag);
+        if (!value) continue;
+        switch (want.spec->kind) {
+            case Kind::String:
+                if (const auto* text = value->As<std::string>())
+                    fields[std::string(want.name)] = *text;
+                break;
+            case Kind::Long:
+                if (const auto* number = value->As<std::int32_t>()) {
+                    const auto index = static_cast<std::size_t>(*number);
+                    fields[std::string(want.name)] =
+                        *number >= 0 && index < want.spec->words.size()
+                            ? std::string(want.spec->words.begin()[index])
+                            : std::to_string(*number);
+                }
+                break;
+            case Kind::Bool:
+                if (const auto* flag = value->As<bool>())
+                    fields[std::string(want.name)] = *flag ? "true" : "false";
+                break;
+            case Kind::Time:
+                if (const auto* time = value->As<mapi::FILETIME>())
+                    fields[std::string(want.name)] = FormatUtcTime(*time);
+                break;
+        }
+    }
+    for (auto [name, type] : {std::pair<const char*, ULONG>{"to", mapi::MAPI_TO},
+                              {"cc", mapi::MAPI_CC},
+                              {"bcc", mapi::MAPI_BCC}}) {
+        auto list = Recipients(message, type);
+        if (!list.empty()) fields[name] = std::move(list);
     }
     return com::S_OK;
 }

@@ -35,6 +35,14 @@ using ItemFields = std::map<std::string, std::string, std::less<>>;
 [[nodiscard]] com::HRESULT ApplyItemFields(mapi::IMessage* message, const ItemFields& fields,
                                            std::string* error);
 
+// The fields ApplyItemFields writes, read back from `message` in the same text forms (times as
+// "YYYY-MM-DD HH:MM" UTC, words for sensitivity, importance and busy). Fields the item lacks are
+// absent; attachments are not fields (item_attachments.h). Reading changes nothing in the store.
+[[nodiscard]] com::HRESULT ReadItemFields(mapi::IMessage* message, ItemFields& fields);
+
+// A time as "YYYY-MM-DD HH:MM" UTC.
+std::string FormatUtcTime(mapi::FILETIME time);
+
 // "YYYY-MM-DD HH:MM[:SS]" (or with a T) as UTC; nullopt for anything else.
 std::optional<mapi::FILETIME> ParseUtcTime(std::string_view text);
 

@@ -1,17 +1,32 @@
-// outlook-host: the headless mail client, driven by a script.
+// outlook-host: the mail client stand-in, with windows or headless.
+//   outlook-host --root DIR [--profile NAME] [--script FILE] [--version X.Y]
 //   outlook-host --headless --root DIR --script FILE [--version X.Y]
+#include <QApplication>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/outlook/gui/gui_host.h"
 #include "platform/outlook/host/script.h"
 
 namespace {
 
 int Usage() {
-    std::cerr << "usage: outlook-host --headless --root DIR --script FILE [--version X.Y]\n";
+    std::cerr << "usage: outlook-host --root DIR [--profile NAME] [--script FILE] [--version X.Y]\n"
+                 "       outlook-host --headless --root DIR --script FILE [--version X.Y]\n";
     return 2;
+}
+
+int RunHeadless(outlook::Host& host, std::istream& in, const std::string& script) {
+    if (auto error = outlook::RunScript(host, in, std::cout)) {
+        std::cout.flush();
+        std::cerr << "outlook-host: " << script << ":" << error->line << ": " << error->message
+                  << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -21,6 +36,7 @@ int main(int argc, char** argv) {
     std::string root;
     std::string script;
     std::string version;
+    std::string profile = "Outlook";
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         auto value = [&](std::string& out) {
@@ -36,20 +52,29 @@ int main(int argc, char** argv) {
             if (!value(script)) return Usage();
         } else if (arg == "--version") {
             if (!value(version)) return Usage();
+        } else if (arg == "--profile") {
+            if (!value(profile) || profile.empty()) return Usage();
         } else {
             return Usage();
         }
     }
-    if (!headless) {
-        std::cerr << "outlook-host: only --headless is available in this build\n";
-        return 2;
-    }
-    if (root.empty() || script.empty()) return Usage();
+    if (root.empty() || (headless && script.empty())) return Usage();
 
-    std::ifstream in(script);
-    if (!in) {
-        std::cerr << "outlook-host: cannot read " << script << "\n";
-        return 1;
+    std::ifstream in;
+    if (!script.empty()) {
+        in.open(script);
+        if (!in) {
+            std::cerr << "outlook-host: cannot read " << script << "\n";
+            return 1;
+        }
+    }
+    // The application object comes before the host, so that the host's windows go first.
+    std::unique_ptr<QApplication> app;
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    if (!headless) {
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+        QApplication::setApplicationName(QStringLiteral("Outlook"));
     }
     outlook::Host host(root);
     if (!version.empty()) {
@@ -58,11 +83,28 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (auto error = outlook::RunScript(host, in, std::cout)) {
-        std::cout.flush();
-        std::cerr << "outlook-host: " << script << ":" << error->line << ": " << error->message
-                  << "\n";
-        return 1;
+    if (headless) return RunHeadless(host, in, script);
+
+    outlook::gui::GuiHost gui(host);
+    int result = 0;
+    if (script.empty()) {
+        if (auto status = gui.Start(profile); !status.ok()) {
+            std::cerr << "outlook-host: " << status.error << "\n";
+            return 1;
+        }
+    } else {
+        gui.RunScript(in, std::cout, [&](std::optional<outlook::ScriptError> error) {
+            std::cout.flush();
+            if (error) {
+                std::cerr << "outlook-host: " << script << ":" << error->line << ": "
+                          << error->message << "\n";
+                result = 1;
+                QApplication::exit(1);
+            } else if (host.QuitRequested()) {
+                QApplication::exit(0);
+            }
+        });
     }
-    return 0;
+    const int code = QApplication::exec();
+    return result ? result : code;
 }

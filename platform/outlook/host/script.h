@@ -24,10 +24,13 @@ struct ScriptLine {
 };
 ScriptLine SplitScriptLine(std::string_view line);
 
-// What a verb works on: the host and the stream its listings go to.
+class ScriptGui;
+
+// What a verb works on: the host, the stream its listings go to and, in the GUI host, its windows.
 struct ScriptContext {
     Host& host;
     std::ostream& out;
+    ScriptGui* gui = nullptr;
 };
 
 // One verb of the language. `run` gets the arguments after the verb (between minArgs and maxArgs
@@ -53,6 +56,29 @@ std::vector<ScriptVerb> AllScriptVerbs();
 struct ScriptError {
     std::size_t line = 0;  // 1-based
     std::string message;
+};
+
+// The GUI host's side of a script: its own verbs (screenshot, open-item ...) and a chance to show
+// what each line changed before the next one runs.
+class ScriptGui {
+public:
+    virtual ~ScriptGui() = default;
+    virtual std::span<const ScriptVerb> Verbs() const = 0;
+    // After every line that succeeded.
+    virtual void LineDone() = 0;
+};
+
+// Runs a script one line at a time, so a GUI can let its windows catch up between lines.
+class ScriptRunner {
+public:
+    ScriptRunner(Host& host, std::ostream& out, ScriptGui* gui = nullptr);
+    // Runs one line (1-based `number` for the error); nullopt on success, blank and comment lines
+    // included.
+    std::optional<ScriptError> Step(std::string_view text, std::size_t number);
+
+private:
+    std::vector<ScriptVerb> verbs_;
+    ScriptContext context_;
 };
 
 // Runs the script read from `in` until its end or a `quit`; stops at the first failing line.

@@ -19,6 +19,8 @@ public:
     const std::optional<std::string>& Icon() const { return icon_; }
     // False (and no change) when the file cannot be read.
     bool SetIcon(const std::string& path);
+    // Puts back an icon kept from an earlier run (the bytes SetIcon read then).
+    void RestoreIcon(std::string bytes) { icon_ = std::move(bytes); }
 
 private:
     std::string name_;
