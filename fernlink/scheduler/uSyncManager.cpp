@@ -1,5 +1,6 @@
 #include "fernlink/scheduler/uSyncManager.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -64,8 +65,9 @@ QString Res(int id) {
 
 }  // namespace
 
-TSyncManager::TSyncManager(com::Ptr<IMAPISession> session, TSyncEngine engine)
-    : Now(LocalNow), session_(std::move(session)), engine_(std::move(engine)) {
+TSyncManager::TSyncManager(com::Ptr<IMAPISession> session, TSyncEngine engine,
+                           TSyncManagerOptions options)
+    : Now(LocalNow), options_(options), session_(std::move(session)), engine_(std::move(engine)) {
     if (!engine_) engine_ = SyncStore;
     // 1. The calls of the sync thread need a main thread that runs them.
     if (!IsMainThread()) ownHook_ = std::make_unique<TSynchronizeHook>();
@@ -88,11 +90,11 @@ TSyncManager::TSyncManager(com::Ptr<IMAPISession> session, TSyncEngine engine)
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(10'000);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimedSyncTick(); });
-    timer_->start();
+    if (options_.TimedSyncs) timer_->start();
 
     // 6. The start-up folders and the timed entries of every GroupWare store.
     for (const auto& store : GroupWareStores()) {
-        QueueStartupSyncs(store.get());
+        if (options_.StartupAndExitPasses) QueueStartupSyncs(store.get());
         LoadTimedSyncs(store.get());
     }
 }
@@ -111,13 +113,14 @@ TSyncManager::~TSyncManager() {
             }
             PumpUntilIdle();
         }
-        if (!UpdateInstalling()) {
+        if (!UpdateInstalling() && options_.StartupAndExitPasses) {
             QueueStartupSyncs();
             PumpUntilIdle();
         }
         window_->hide();
         SetWakeMainThread({});
         timer_.reset();
+        ended_.clear();
         window_.reset();
         queue_.clear();
         timed_.clear();
@@ -134,6 +137,15 @@ void TSyncManager::WakeMainThread() {
     win::PostMessage(window_->Handle(), win::WM_NULL, 0, 0);
     QMetaObject::invokeMethod(
         window_.get(), [] { win::ProcessPendingMessages(); }, Qt::QueuedConnection);
+}
+
+void TSyncManager::WaitForQueue() {
+    while (!queue_.empty()) {
+        win::MSG msg;
+        if (win::GetMessage(msg, std::chrono::milliseconds(200))) win::DispatchMessage(msg);
+        // The toolkit's share: the nudges of the wake-up handler, repaints.
+        QCoreApplication::processEvents();
+    }
 }
 
 void TSyncManager::PumpUntilIdle() {
@@ -239,6 +251,12 @@ void TSyncManager::QueueFolderSync(IMsgStore* store, IMAPIFolder* folder, bool u
 
 void TSyncManager::StartThread(TSyncThread* thread) {
     thread->OnTerminate = [this](TSyncThread* t) { OnThreadTerminate(t); };
+    // The engine skips a folder synchronised within the last second, so that requests for it
+    // queued together run once. A request whose folder no request of this queue has just
+    // finished is not one of those, whoever synchronised the folder a moment ago.
+    const auto ended = lastEnded_.find(thread->FolderEntryID);
+    thread->Fresh = ended == lastEnded_.end() ||
+                    std::chrono::steady_clock::now() - ended->second > std::chrono::seconds(1);
     thread->Start();
 }
 
@@ -301,6 +319,10 @@ void TSyncManager::MoveNextRun(TSyncThread* thread) {
 
 void TSyncManager::RemoveRequest(int position) {
     window_->DeleteRow(position);
+    // Requests that ended before this one are past their end report by now: their threads are
+    // joined as they are freed. This one is still inside its report and waits its turn.
+    ended_.clear();
+    ended_.push_back(queue_[static_cast<std::size_t>(position)]);
     queue_.erase(queue_.begin() + position);
 }
 
@@ -310,6 +332,9 @@ void TSyncManager::OnThreadTerminate(TSyncThread* thread) {
         const int position = Position(thread);
         if (position < 0) return;
         MoveNextRun(thread);
+        if (thread->Started() && !thread->Terminated())
+            lastEnded_[thread->FolderEntryID] = std::chrono::steady_clock::now();
+        if (OnRequestEnded && !thread->Terminated()) OnRequestEnded(*thread);
 
         const bool wasUnreachable = unreachable_;
         if (thread->ConnectStatus == CONNECT_TRIED) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +32,15 @@ struct TTimedSyncEntry {
     double NextRun = 0;
 };
 
+// What a manager does besides running the requests it is given. The plug-in wants all of it; a
+// program that only runs a list of requests turns the passes and the timer off.
+struct TSyncManagerOptions {
+    // Queue the folders marked for start-up and exit when made and when freed.
+    bool StartupAndExitPasses = true;
+    // Queue the folders whose timed entry is due, every 10 seconds.
+    bool TimedSyncs = true;
+};
+
 // Turns synchronisation requests into work on a background thread, one request at a time, and
 // owns the sync manager window with its tray icon. One exists per session; every public operation
 // runs on the main thread.
@@ -37,7 +48,8 @@ class TSyncManager {
 public:
     // Start-up: the window, the replay of a surviving recovery log, the timer, then the start-up
     // folders and the timed entries of every GroupWare store. `engine` replaces SyncStore (tests).
-    explicit TSyncManager(com::Ptr<mapi::IMAPISession> session, TSyncEngine engine = {});
+    explicit TSyncManager(com::Ptr<mapi::IMAPISession> session, TSyncEngine engine = {},
+                          TSyncManagerOptions options = {});
     // Shut-down: waiting requests are dropped, the running one finishes, then the start-up
     // folders run once more (unless an update is being installed).
     ~TSyncManager();
@@ -69,8 +81,15 @@ public:
     const std::vector<TTimedSyncEntry>& TimedList() const { return timed_; }
     bool Unreachable() const { return unreachable_; }
 
+    // Runs the main thread's messages until the queue is empty (for a program whose main thread
+    // has nothing else to do).
+    void WaitForQueue();
+
     // The clock NextRun is computed with (local days); tests replace it.
     std::function<double()> Now;
+    // Told on the main thread when a request that was started has ended, before its row goes; it
+    // may cancel other requests.
+    std::function<void(TSyncThread& thread)> OnRequestEnded;
 
 private:
     void OnThreadTerminate(TSyncThread* thread);
@@ -96,12 +115,18 @@ private:
     // Gets and dispatches main-thread messages until the queue is empty.
     void PumpUntilIdle();
 
+    TSyncManagerOptions options_;
+    // When each folder's last request ended, to tell requests queued together from fresh ones.
+    std::map<std::string, std::chrono::steady_clock::time_point> lastEnded_;
     std::recursive_mutex lock_;
     std::unique_ptr<TSynchronizeHook> ownHook_;
     com::Ptr<mapi::IMAPISession> session_;
     TSyncEngine engine_;
     std::unique_ptr<TwndSyncManager> window_;
     std::vector<std::shared_ptr<TSyncThread>> queue_;
+    // Requests that have ended, kept until their threads have finished (the last one may still
+    // be returning from its end report).
+    std::vector<std::shared_ptr<TSyncThread>> ended_;
     std::vector<TTimedSyncEntry> timed_;
     std::unique_ptr<QTimer> timer_;
     bool unreachable_ = false;

@@ -1,14 +1,16 @@
 #include "fernlink/scheduler/uSyncThread.h"
 
 #include <exception>
-#include <thread>
 
 #include "fernlink/imap/uIMAPUpdateCheck.h"
 #include "fernlink/scheduler/fSyncManager.h"
 #include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/scheduler/uSynchronize.h"
+#include "fernlink/sync/uSyncStateTags.h"
 #include "fernlink/ui/uPromptForText.h"
+#include "platform/mapi/filetime.h"
 #include "platform/mapi/flags.h"
+#include "platform/mapi/mapi_util.h"
 #include "platform/mapi/session/mapi_init.h"
 #include "platform/win/message_box.h"
 
@@ -20,6 +22,19 @@ namespace {
 
 EntryIdRef RefOf(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+// Moves a last synchronisation of the last two seconds to two seconds ago.
+void LeaveTheQueueGuard(IMAPIFolder* folder) {
+    constexpr std::uint64_t kTwoSeconds = 2 * 10'000'000ULL;
+    PropValue last;
+    if (HrGetOneProp(folder, PR_SYNC_LAST_SYNC_TIME, last) != com::S_OK || !last.As<FILETIME>())
+        return;
+    const std::uint64_t now = FileTimeNow().Ticks();
+    const std::uint64_t then = last.As<FILETIME>()->Ticks();
+    if (then + kTwoSeconds < now || then > now + kTwoSeconds) return;
+    (void)HrSetOneProp(folder,
+                       TimeProp(PR_SYNC_LAST_SYNC_TIME, FILETIME::FromTicks(now - kTwoSeconds)));
 }
 
 }  // namespace
@@ -41,20 +56,22 @@ TSyncThread::TSyncThread(TSyncManager& manager, com::Ptr<IMAPISession> session, 
       session_(std::move(session)),
       engine_(std::move(engine)) {}
 
-TSyncThread::~TSyncThread() = default;
+TSyncThread::~TSyncThread() {
+    if (thread_.joinable()) thread_.join();
+}
 
 void TSyncThread::Start() {
     if (started_) return;
     started_ = true;
-    std::thread(Run, shared_from_this()).detach();
+    thread_ = std::thread([this] { Run(); });
 }
 
-void TSyncThread::Run(std::shared_ptr<TSyncThread> self) {
-    if (!self->terminated_) self->Execute();
-    // The end is reported on the main thread, which may let go of the request there; this
-    // thread's reference keeps the object alive until the thread has finished with it.
-    Synchronize([&self] {
-        if (self->OnTerminate) self->OnTerminate(self.get());
+void TSyncThread::Run() {
+    if (!terminated_) Execute();
+    // Nothing of the session outlives the request on this thread.
+    session_.reset();
+    Synchronize([this] {
+        if (OnTerminate) OnTerminate(this);
     });
 }
 
@@ -78,6 +95,7 @@ void TSyncThread::Execute() {
                 folder = com::QueryInterface<IMAPIFolder>(object);
             }
         }
+        if (store && folder && Fresh) LeaveTheQueueGuard(folder.get());
         if (store && folder) engine_(store.get(), folder.get(), &Progress, ConnectStatus, Errors);
     } catch (const std::exception& e) {
         SyncShowMessageBox(e.what(), "Error", static_cast<int>(win::MB_OK));

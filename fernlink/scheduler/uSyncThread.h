@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fernlink/scheduler/uIMAPProgress.h"
@@ -21,9 +22,9 @@ using TSyncEngine =
 
 // One synchronisation request and the thread that carries it out. It is created suspended;
 // Start runs it (or, once Terminate was called, only reports its end). The end is reported to
-// OnTerminate on the main thread; afterwards the thread lets go of itself, so the object lives on
-// only while someone else still holds it.
-class TSyncThread : public std::enable_shared_from_this<TSyncThread> {
+// OnTerminate on the main thread, as the thread's last act; the object is freed by whoever holds
+// it last, which joins the thread first.
+class TSyncThread {
 public:
     using TTerminateHandler = std::function<void(TSyncThread*)>;
 
@@ -51,6 +52,10 @@ public:
     std::vector<std::string> Errors;
     // Main thread only.
     TTerminateHandler OnTerminate;
+    // Set by the manager when it starts the request: no request of its queue has just finished
+    // this folder, so a last synchronisation within the engine's one-second guard came from
+    // elsewhere and is moved out of the guard's reach.
+    bool Fresh = false;
 
     // Main thread: start the suspended thread, once.
     void Start();
@@ -72,10 +77,11 @@ private:
                 std::string storeEntryID, std::string folderEntryID);
 
     void Execute();
-    static void Run(std::shared_ptr<TSyncThread> self);
+    void Run();
 
     com::Ptr<mapi::IMAPISession> session_;
     TSyncEngine engine_;
+    std::thread thread_;
     bool started_ = false;
     std::atomic<bool> terminated_{false};
 };

@@ -26,13 +26,13 @@ QPixmap SyncFrame(QColor disc, QColor arrows, int frame) {
     const QRectF ring(-4.5, -4.5, 9, 9);
     for (int half = 0; half < 2; ++half) {
         painter.drawArc(ring, (20 + half * 180) * 16, 120 * 16);
-        // The head at the end of the arc (140 degrees on from the start).
+        // The head at the end of the arc (at 140 degrees), pointing along the way round.
         painter.save();
         painter.rotate(-(140 + half * 180));
         QPainterPath head;
-        head.moveTo(4.5, -2.6);
-        head.lineTo(4.5, 1.4);
-        head.lineTo(7.2, -0.6);
+        head.moveTo(2.0, 0.5);
+        head.lineTo(7.0, 0.5);
+        head.lineTo(4.5, -3.2);
         painter.setPen(Qt::NoPen);
         painter.setBrush(arrows);
         painter.drawPath(head);

@@ -18,13 +18,16 @@
 #include "fernlink/imap/uIMAPLibrary.h"
 #include "fernlink/imap/uIMAPSession.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
+#include "fernlink/imap/uObjectsSilentProgress.h"
 #include "fernlink/scheduler/fSyncManager.h"
 #include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncHierarchyAddressBook.h"
+#include "fernlink/sync/uSyncStateTags.h"
 #include "fernlink/sync/uSyncStore.h"
 #include "fernlink/sync/uSyncTimedList.h"
 #include "fernlink/sync/uSyncWhen.h"
+#include "platform/mapi/filetime.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -374,6 +377,30 @@ TEST_F(SyncManagerTest, PasswordPromptIsOwnedByTheWindowAndTheSyncThreadWaitsFor
     EXPECT_EQ(owner, &manager_->Window());
     EXPECT_TRUE(threadWaiting);
     EXPECT_TRUE(tray_->Balloons.empty()) << tray_->Balloons.front().Text.toStdString();
+}
+
+TEST_F(SyncManagerTest, AFreshRequestRunsEvenRightAfterASynchronisationFromElsewhere) {
+    // Another process (a previous run) synchronised the folder a moment ago; the manager has run
+    // no request for it, so this one is not a duplicate queued together with another.
+    const auto lastSync = [&] {
+        PropValue value;
+        EXPECT_EQ(HrGetOneProp(Open("Box A/Calendar").Folder.get(), PR_SYNC_LAST_SYNC_TIME, value),
+                  S_OK);
+        return value.As<FILETIME>() ? value.As<FILETIME>()->Ticks() : 0;
+    };
+    {
+        const TFolder calendar = Open("Box A/Calendar");
+        TSilentProgress silent;
+        std::int32_t status = 0;
+        std::vector<std::string> errors;
+        SyncStore(calendar.Store.get(), calendar.Folder.get(), &silent, status, errors);
+        ASSERT_TRUE(errors.empty());
+    }
+    const auto before = lastSync();
+    Make();
+    Queue("Calendar");
+    ASSERT_TRUE(Idle());
+    EXPECT_GT(lastSync(), before) << "the request was skipped as a duplicate";
 }
 
 }  // namespace
