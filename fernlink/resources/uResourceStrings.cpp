@@ -46,6 +46,15 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_RENAME_FOLDER_FAILED, "IDS_RENAME_FOLDER_FAILED",
                     "Could not rename folder from"},
     TStringResource{IDS_RENAME_FOLDER_TO, "IDS_RENAME_FOLDER_TO", "to"},
+    TStringResource{IDS_SYNC_MANAGER, "IDS_SYNC_MANAGER", "Corvane GroupWare Sync Manager"},
+    TStringResource{IDS_HIDE, "IDS_HIDE", "Hide"},
+    TStringResource{IDS_COLUMN_FOLDER, "IDS_COLUMN_FOLDER", "Folder"},
+    TStringResource{IDS_COLUMN_PROGRESS, "IDS_COLUMN_PROGRESS", "Progress"},
+    TStringResource{IDS_COLUMN_STATUS, "IDS_COLUMN_STATUS", "Status"},
+    TStringResource{IDS_SHOW_SYNC_MANAGER, "IDS_SHOW_SYNC_MANAGER", "Show Sync Manager"},
+    TStringResource{IDS_ABOUT_GROUPWARE, "IDS_ABOUT_GROUPWARE", "About Corvane GroupWare"},
+    TStringResource{IDS_SYNC_ERRORS_IN, "IDS_SYNC_ERRORS_IN",
+                    "Errors were returned while synchronizing folder "},
 };
 
 }  // namespace

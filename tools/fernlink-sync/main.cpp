@@ -1,5 +1,6 @@
 // fernlink-sync: the synchronisation engine without Outlook's window (see --help).
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
         permissions ? parsed.Permissions.PasswordStdin : parsed.Run.PasswordStdin;
     TTerminalProgress progress(passwordStdin ? TPasswordSource::Stdin : TPasswordSource::Terminal);
     if (permissions) return RunPermissions(parsed.Permissions, *session, progress, stdout, stderr);
+    // The requests run through the sync manager, whose window needs the toolkit; it is never
+    // shown, and stays off any display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     const int status = RunSync(parsed.Run, *session, progress, stderr);
     fernlink::SetSyncHook(nullptr);
     return status;

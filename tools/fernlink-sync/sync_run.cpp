@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "fernlink/resources/uResourceStrings.h"
+#include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/store/uPSTStores.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
-#include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncHierarchyNames.h"
@@ -65,20 +66,6 @@ void CollectGroupWareFolders(IMsgStore* store, IMAPIFolder* parent, const std::s
     }
 }
 
-// The store guards against a folder being synchronised twice within a second by requests queued
-// together. A run of this program is one request per folder, so a run that follows the previous
-// one that closely is moved just out of the guard's reach.
-void LeaveTheQueueGuard(IMAPIFolder* folder) {
-    constexpr std::uint64_t kTwoSeconds = 2 * 10'000'000ULL;
-    PropValue last;
-    if (HrGetOneProp(folder, PR_SYNC_LAST_SYNC_TIME, last) != S_OK || !last.As<FILETIME>()) return;
-    const std::uint64_t now = FileTimeNow().Ticks();
-    const std::uint64_t then = last.As<FILETIME>()->Ticks();
-    if (then + kTwoSeconds < now || then > now + kTwoSeconds) return;
-    (void)HrSetOneProp(folder,
-                       TimeProp(PR_SYNC_LAST_SYNC_TIME, FILETIME::FromTicks(now - kTwoSeconds)));
-}
-
 std::string Printable(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -88,55 +75,32 @@ std::string Printable(const std::string& text) {
     return out;
 }
 
+std::string EntryIDOf(IMAPIProp* object) {
+    PropValue id;
+    if (HrGetOneProp(object, PR_ENTRYID, id) != S_OK || !id.As<Binary>()) return {};
+    return {id.As<Binary>()->begin(), id.As<Binary>()->end()};
+}
+
+// Runs the requests through the sync manager, one store at a time, with the terminal as the
+// progress sink. The manager's window stays hidden.
 class TRunner {
 public:
-    TRunner(TTerminalProgress& progress, std::FILE* err) : progress_(progress), err_(err) {}
+    TRunner(IMAPISession* session, TTerminalProgress& progress, std::FILE* err)
+        : progress_(progress),
+          err_(err),
+          manager_(
+              com::Ptr<IMAPISession>(session),
+              [this](IMsgStore* store, IMAPIFolder* folder, TProgress*, std::int32_t& status,
+                     std::vector<std::string>& errors) { Run(store, folder, status, errors); },
+              TSyncManagerOptions{.StartupAndExitPasses = false, .TimedSyncs = false}) {
+        manager_.OnRequestEnded = [this](TSyncThread& thread) { Ended(thread); };
+    }
 
-    // One request, as the sync thread carries it out; false when the run should not go on with
-    // this store (no connection, a prompt left unanswered, cancelled).
+    // One request; false when the run should not go on with this store.
     bool Sync(IMsgStore* store, const TRequest& request) {
-        progress_.ResetRequest();
-        std::printf("Synchronizing %s\n", request.Label.c_str());
-        std::fflush(stdout);
-        LeaveTheQueueGuard(request.Folder.get());
-        std::int32_t status = CONNECT_NONE;
-        std::vector<std::string> errors;
-        const int boxesBefore = progress_.BoxesShown();
-        try {
-            SyncStore(store, request.Folder.get(), &progress_, status, errors);
-        } catch (const std::exception& e) {
-            errors.push_back(std::string("Error: ") + e.what());
-        } catch (...) {
-            errors.emplace_back("Error: unexpected failure");
-        }
-        progress_.EndStatusLine();
-        for (const auto& error : errors)
-            std::fprintf(err_, "fernlink-sync: %s: %s\n", request.Label.c_str(),
-                         Printable(error).c_str());
-        if (!errors.empty() || progress_.BoxesShown() != boxesBefore) tally_.Errors = true;
-        if (status == CONNECT_UNREACHABLE) tally_.Unreachable = true;
-        if (progress_.PromptDeclined()) {
-            std::fprintf(err_, "fernlink-sync: %s: no password given, nothing synchronised\n",
-                         request.Label.c_str());
-            tally_.Errors = true;
-            return false;
-        }
-        if (progress_.CancelledByEngine()) {
-            std::fprintf(err_,
-                         "fernlink-sync: %s: cancelled, the connection to the server was lost\n",
-                         request.Label.c_str());
-            tally_.Errors = true;
-            return false;
-        }
-        if (progress_.IsCancelled()) return false;
-        // Without a connection the other folders of the store would fail the same way; a
-        // password typed for it may be wrong, so another store asks afresh.
-        if (status == CONNECT_UNREACHABLE ||
-            progress_.LastStatus().starts_with(LoadResString(IDS_FAILED_TO_CONNECT))) {
-            progress_.ForgetAnswers();
-            return false;
-        }
-        return true;
+        Queue(store, request);
+        manager_.WaitForQueue();
+        return !stopStore_;
     }
 
     // The store's top folder first (the folder tree, and the folders new on the server), then
@@ -152,17 +116,84 @@ public:
         if (!Sync(store, {top, storeName})) return;
         std::vector<TRequest> folders;
         CollectGroupWareFolders(store, top.get(), storeName, folders);
-        for (const auto& folder : folders) {
-            if (progress_.IsCancelled()) return;
-            if (!Sync(store, folder)) return;
-        }
+        // The labels are all in place before the first request starts reading them.
+        for (const auto& folder : folders)
+            labels_[EntryIDOf(folder.Folder.get())] = folder.Label;
+        for (const auto& folder : folders)
+            Queue(store, folder);
+        manager_.WaitForQueue();
     }
 
     const TTally& Tally() const { return tally_; }
 
 private:
+    void Queue(IMsgStore* store, const TRequest& request) {
+        stopStore_ = false;
+        if (progress_.IsCancelled()) return;
+        if (manager_.Queue().empty()) labels_[EntryIDOf(request.Folder.get())] = request.Label;
+        manager_.QueueFolderSync(store, request.Folder.get(), false);
+    }
+
+    // On the sync thread: the request with the terminal as its progress sink.
+    void Run(IMsgStore* store, IMAPIFolder* folder, std::int32_t& status,
+             std::vector<std::string>& errors) {
+        progress_.ResetRequest();
+        std::printf("Synchronizing %s\n", labels_.at(EntryIDOf(folder)).c_str());
+        std::fflush(stdout);
+        boxesBefore_ = progress_.BoxesShown();
+        try {
+            SyncStore(store, folder, &progress_, status, errors);
+        } catch (const std::exception& e) {
+            errors.push_back(std::string("Error: ") + e.what());
+        } catch (...) {
+            errors.emplace_back("Error: unexpected failure");
+        }
+        progress_.EndStatusLine();
+    }
+
+    // On the main thread, once a request has ended: its report, and whether the store's other
+    // requests are dropped.
+    void Ended(TSyncThread& thread) {
+        const std::string& label = labels_.at(thread.FolderEntryID);
+        for (const auto& error : thread.Errors)
+            std::fprintf(err_, "fernlink-sync: %s: %s\n", label.c_str(), Printable(error).c_str());
+        if (!thread.Errors.empty() || progress_.BoxesShown() != boxesBefore_) tally_.Errors = true;
+        if (thread.ConnectStatus == CONNECT_UNREACHABLE) tally_.Unreachable = true;
+        bool stop = false;
+        if (progress_.PromptDeclined()) {
+            std::fprintf(err_, "fernlink-sync: %s: no password given, nothing synchronised\n",
+                         label.c_str());
+            tally_.Errors = true;
+            stop = true;
+        } else if (progress_.CancelledByEngine()) {
+            std::fprintf(err_,
+                         "fernlink-sync: %s: cancelled, the connection to the server was lost\n",
+                         label.c_str());
+            tally_.Errors = true;
+            stop = true;
+        } else if (progress_.IsCancelled()) {
+            stop = true;
+        } else if (thread.ConnectStatus == CONNECT_UNREACHABLE ||
+                   progress_.LastStatus().starts_with(LoadResString(IDS_FAILED_TO_CONNECT))) {
+            // Without a connection the other folders of the store would fail the same way; a
+            // password typed for it may be wrong, so another store asks afresh.
+            progress_.ForgetAnswers();
+            stop = true;
+        }
+        if (!stop) return;
+        stopStore_ = true;
+        std::vector<TSyncThread*> others = manager_.Queue();
+        std::erase(others, &thread);
+        manager_.CancelRequests(others);
+    }
+
     TTerminalProgress& progress_;
     std::FILE* err_;
+    TSyncManager manager_;
+    // Written on the main thread before a request is queued, read while it runs.
+    std::map<std::string, std::string> labels_;
+    int boxesBefore_ = 0;
+    bool stopStore_ = false;
     TTally tally_;
 };
 
@@ -171,10 +202,8 @@ private:
 int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgress& progress,
             std::FILE* err) {
     IMAPISession* mapiSession = session.Session();
-    // What an interrupted run left behind is put right before anything else happens.
-    ProcessRecoveryLog(mapiSession);
-
-    TRunner runner(progress, err);
+    // The manager puts right what an interrupted run left behind before anything else happens.
+    TRunner runner(mapiSession, progress, err);
     if (args.Folder) {
         com::Ptr<IMsgStore> store;
         com::Ptr<IMAPIFolder> folder;
