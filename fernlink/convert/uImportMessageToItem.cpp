@@ -7,6 +7,7 @@
 #include "fernlink/convert/uImportHtmlRtf.h"
 #include "fernlink/convert/uImportOneOff.h"
 #include "fernlink/convert/uImportRecipients.h"
+#include "fernlink/convert/uImportTextProp.h"
 #include "fernlink/convert/uImportTnefKey.h"
 #include "fernlink/store/uUtilsOutlookVersion.h"
 #include "platform/com/file_stream.h"
@@ -108,12 +109,13 @@ void AddRecipients(const mime::TIdMessage& msg, mapi::IMessage* item) {
     }
 }
 
-mapi::PropValues EmbeddedAttachProps(std::string_view mimeTag, std::string_view subject) {
+// The attachment of an embedded message, named after the message's subject.
+mapi::PropValues EmbeddedAttachProps(std::string_view mimeTag, const mime::TIdMessage& nested) {
     return {
         mapi::String8Prop(mapi::PR_ATTACH_MIME_TAG, std::string(mimeTag)),
         mapi::LongProp(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG),
         mapi::LongProp(mapi::PR_RENDERING_POSITION, -1),
-        mapi::String8Prop(mapi::PR_DISPLAY_NAME, AttachedMessageName(subject)),
+        TextProp(mapi::PR_DISPLAY_NAME, AttachedMessageName(nested.Subject), nested.SubjectUtf8),
     };
 }
 
@@ -185,7 +187,7 @@ void TMsgImport::ImportTextAsEmbedded(std::string_view text, std::string_view mi
     mime::TIdMessage nested;
     if (!TextToMessage(text, nested).ok()) return;
     AttachEmbeddedMessage(
-        item, EmbeddedAttachProps(mimeTag, nested.Subject),
+        item, EmbeddedAttachProps(mimeTag, nested),
         [&](mapi::IMessage* embedded) { (void)MessageToItemAt(nested, embedded, true, depth + 1); },
         false);
 }
@@ -193,7 +195,7 @@ void TMsgImport::ImportTextAsEmbedded(std::string_view text, std::string_view mi
 void TMsgImport::ImportAttachedMessage(mime::TIdMessage& nested, mapi::IMessage* item, int depth) {
     // Kept whole as an embedded message whatever its structure: handing an inner multipart's
     // attachments to the outer item instead would lose its header, its body and its other parts.
-    mapi::PropValues props = EmbeddedAttachProps(nested.ContentType, nested.Subject);
+    mapi::PropValues props = EmbeddedAttachProps(nested.ContentType, nested);
     for (mapi::PropValue& value : EnvelopeProps(nested, true))
         props.push_back(std::move(value));
     AttachEmbeddedMessage(

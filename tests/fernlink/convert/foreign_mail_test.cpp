@@ -176,7 +176,9 @@ TEST_F(ConvertTest, PublicMimeSamplesArriveAsTheirManifestSays) {
                       S_OK);
             com::Ptr<com::IUnknown> object;
             ASSERT_EQ(attach->OpenProperty(PR_ATTACH_DATA_OBJ, IID_IMessage, 0, 0, object), S_OK);
-            embedded.push_back(Utf8(object.As<IMessage>().get(), PR_SUBJECT_W));
+            const std::string subject = Utf8(object.As<IMessage>().get(), PR_SUBJECT_W);
+            EXPECT_EQ(Utf8(attach.get(), PR_DISPLAY_NAME_W), subject);
+            embedded.push_back(subject);
         }
         EXPECT_EQ(embedded, sample["embedded_subjects"].get<std::vector<std::string>>());
         EXPECT_EQ(item->SaveChanges(0), S_OK);
@@ -200,6 +202,8 @@ TEST_F(ConvertTest, MimeTextOfAnyCharacterSetArrivesWhole) {
         " filename*1=.txt\r\n\r\ndata\r\n"
         "--b\r\nContent-Type: text/plain; name=\"=?windows-1252?Q?caf=E9.txt?=\"\r\n"
         "Content-Disposition: attachment\r\n\r\nlatin\r\n"
+        "--b\r\nContent-Type: message/rfc822\r\n\r\n"
+        "Subject: =?koi8-r?B?8NLJ18XU?=\r\n\r\ninner\r\n"
         "--b--\r\n";
     ScratchStore& store = NewStore("mime");
     com::Ptr<IMessage> item = store.NewMessage();
@@ -216,7 +220,11 @@ TEST_F(ConvertTest, MimeTextOfAnyCharacterSetArrivesWhole) {
     EXPECT_EQ(Recipients(item.get()), (std::vector<std::string>{"1:Иван <ivan@example.org>",
                                                                 "1:Plain <plain@example.org>"}));
     EXPECT_EQ(Attachments(item.get()),
-              (std::vector<std::string>{"отчёт.txt (4 bytes)", "café.txt (5 bytes)"}));
+              (std::vector<std::string>{"отчёт.txt (4 bytes)", "café.txt (5 bytes)",
+                                        "<missing> (0 bytes)"}));
+    com::Ptr<IAttach> attached;
+    ASSERT_EQ(item->OpenAttach(2, nullptr, MAPI_BEST_ACCESS, attached), S_OK);
+    EXPECT_EQ(Utf8(attached.get(), PR_DISPLAY_NAME_W), "Привет");
     EXPECT_EQ(item->SaveChanges(0), S_OK);
 }
 
