@@ -1,7 +1,8 @@
-// TNEF streams read into a store message through OpenTnefStreamEx and ExtractProps: whatever is
-// accepted must go into the message without failing, and the message must be written out again
-// as a stream that reads back. Attribute checksums are fixed up first, so that the input's
-// structure rather than its sums is explored.
+// TNEF streams read into a store message through OpenTnefStreamEx and ExtractProps, tolerantly
+// as foreign streams are read: whatever is accepted must go into the message without failing,
+// and the message must be written out again as a stream that reads back strictly. Attribute
+// checksums are fixed up in half of the inputs, so that the input's structure rather than its
+// sums is explored, while the other half reaches the tolerance of wrong sums.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -79,7 +80,7 @@ void FixChecksums(std::vector<std::uint8_t>& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static FuzzStore store;
     std::vector<std::uint8_t> bytes(data, data + size);
-    FixChecksums(bytes);
+    if (size % 2 == 0) FixChecksums(bytes);
 
     auto message = store.NewMessage();
     auto input = com::CreateMemoryStream(std::move(bytes));

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "fernlink/convert/uImportTextProp.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -49,14 +50,16 @@ std::string AttachedMessageName(std::string_view subject) {
 void AttachByValue(mapi::IMessage* item, const mime::TIdAttachment& part,
                    std::string_view fallbackName) {
     const std::string name(part.FileName.empty() ? fallbackName : part.FileName);
+    const std::string_view nameUtf8 =
+        part.FileName.empty() ? std::string_view() : std::string_view(part.FileNameUtf8);
     mapi::ULONG number = 0;
     com::Ptr<mapi::IAttach> attach;
     if (item->CreateAttach(nullptr, 0, number, attach) != mapi::S_OK) return;
     const mapi::PropValues props{
         mapi::String8Prop(mapi::PR_ATTACH_MIME_TAG, part.ContentType),
-        mapi::String8Prop(mapi::PR_ATTACH_FILENAME, name),
-        mapi::String8Prop(mapi::PR_ATTACH_LONG_FILENAME, name),
-        mapi::String8Prop(mapi::PR_DISPLAY_NAME, name),
+        TextProp(mapi::PR_ATTACH_FILENAME, name, nameUtf8),
+        TextProp(mapi::PR_ATTACH_LONG_FILENAME, name, nameUtf8),
+        TextProp(mapi::PR_DISPLAY_NAME, name, nameUtf8),
         mapi::LongProp(mapi::PR_ATTACH_METHOD, mapi::ATTACH_BY_VALUE),
         mapi::LongProp(mapi::PR_RENDERING_POSITION, -1),
     };

@@ -2,6 +2,7 @@
 
 #include "fernlink/convert/uImportDates.h"
 #include "fernlink/convert/uImportOneOff.h"
+#include "fernlink/convert/uImportTextProp.h"
 #include "fernlink/store/uUtilsText.h"
 #include "platform/mapi/tags.h"
 #include "platform/mime/text_util.h"
@@ -39,16 +40,31 @@ bool IsContentType(std::string_view value, std::string_view type, bool allowEmpt
     return mime::StartsWithIgnoreCase(value, type);
 }
 
-std::string PlainBodyText(const mime::TIdMessage& msg) {
-    std::string text;
+namespace {
+
+// The lines of the plain-text body, 8-bit or UTF-8; null when there is none.
+const std::vector<std::string>* PlainBodyLines(const mime::TIdMessage& msg, bool utf8) {
+    const std::vector<std::string>* lines = nullptr;
     if (!msg.Body.empty() && IsContentType(msg.ContentType, "text/plain", true))
-        text = LinesToText(msg.Body);
+        lines = utf8 ? &msg.BodyUtf8 : &msg.Body;
     if (!msg.MessageParts.empty()) {
         const mime::TIdText* first = msg.MessageParts.front()->AsText();
         if (first && IsContentType(first->ContentType, "text/plain", true))
-            text = LinesToText(first->Lines);
+            lines = utf8 ? &first->LinesUtf8 : &first->Lines;
     }
-    return text;
+    return lines;
+}
+
+}  // namespace
+
+std::string PlainBodyText(const mime::TIdMessage& msg) {
+    const std::vector<std::string>* lines = PlainBodyLines(msg, false);
+    return lines ? LinesToText(*lines) : std::string();
+}
+
+std::string PlainBodyTextUtf8(const mime::TIdMessage& msg) {
+    const std::vector<std::string>* lines = PlainBodyLines(msg, true);
+    return lines ? LinesToText(*lines) : std::string();
 }
 
 std::optional<std::string> HtmlBodyText(const mime::TIdMessage& msg) {
@@ -81,13 +97,15 @@ mapi::PropValues EnvelopeProps(const mime::TIdMessage& msg, bool senderNameAlone
     const mime::EmailAddress& from = msg.From;
     if (!from.Address.empty()) {
         const std::string shownName = from.Name.empty() ? from.Address : from.Name;
-        props.push_back(
-            mapi::String8Prop(mapi::PR_SENDER_NAME, senderNameAlone ? from.Name : shownName));
+        const std::string_view shownUtf8 =
+            from.Name.empty() ? std::string_view() : std::string_view(from.NameUtf8);
+        props.push_back(senderNameAlone ? TextProp(mapi::PR_SENDER_NAME, from.Name, from.NameUtf8)
+                                        : TextProp(mapi::PR_SENDER_NAME, shownName, shownUtf8));
         props.push_back(mapi::String8Prop(mapi::PR_SENDER_EMAIL_ADDRESS, from.Address));
         props.push_back(mapi::String8Prop(mapi::PR_SENDER_ADDRTYPE, "SMTP"));
         props.push_back(
             mapi::BinaryProp(mapi::PR_SENDER_ENTRYID, OneOffEntryId(from.Name, from.Address)));
-        props.push_back(mapi::String8Prop(mapi::PR_SENT_REPRESENTING_NAME, shownName));
+        props.push_back(TextProp(mapi::PR_SENT_REPRESENTING_NAME, shownName, shownUtf8));
     }
     const TDateTime delivery = DeliveryTime(msg);
     if (delivery.Value != 0)
@@ -100,8 +118,8 @@ mapi::PropValues HeaderDerivedProps(const mime::TIdMessage& msg) {
     std::string messageClass = msg.Headers.Value("X-Vesk-Message-Class");
     if (messageClass.empty()) messageClass = kDefaultMessageClass;
     mapi::PropValues props{
-        mapi::String8Prop(mapi::PR_SUBJECT, msg.Subject),
-        mapi::String8Prop(mapi::PR_BODY, PlainBodyText(msg)),
+        TextProp(mapi::PR_SUBJECT, msg.Subject, msg.SubjectUtf8),
+        TextProp(mapi::PR_BODY, PlainBodyText(msg), PlainBodyTextUtf8(msg)),
         mapi::LongProp(mapi::PR_IMPORTANCE, ImportanceOf(msg.Priority)),
         mapi::TimeProp(mapi::PR_CLIENT_SUBMIT_TIME,
                        UtcDateTimeToFileTime(ParseRFC822Date(msg.Headers.Value("Date")))),

@@ -24,6 +24,8 @@ bool IsContentType(std::string_view value, std::string_view type, bool allowEmpt
 // The plain-text body: the message's own body when it is not empty and the message is text/plain
 // or untyped; the first part's text instead when that part is an untyped or text/plain text part.
 std::string PlainBodyText(const mime::TIdMessage& msg);
+// The same body as the reader decoded it in UTF-8 (empty for a message built for writing).
+std::string PlainBodyTextUtf8(const mime::TIdMessage& msg);
 
 // The HTML body: the body of a single text/html message, or the first text/html text part before
 // the first part that is not a text part; nothing when there is none.

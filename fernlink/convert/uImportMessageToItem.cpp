@@ -7,6 +7,7 @@
 #include "fernlink/convert/uImportHtmlRtf.h"
 #include "fernlink/convert/uImportOneOff.h"
 #include "fernlink/convert/uImportRecipients.h"
+#include "fernlink/convert/uImportTextProp.h"
 #include "fernlink/convert/uImportTnefKey.h"
 #include "fernlink/store/uUtilsOutlookVersion.h"
 #include "platform/com/file_stream.h"
@@ -42,7 +43,8 @@ bool IsTnefPart(const mime::TIdMessagePart& part) {
 }
 
 // Writes the TNEF data of `part` into the item; the item stays as it is when the data cannot be
-// decoded.
+// decoded. Streams of other programs may carry a recipient table: its rows replace the
+// recipients built from the header, which name the same people less completely.
 void ExtractTnef(mime::TIdMessagePart& part, mapi::IMessage* item, mapi::IAddrBook* addressBook) {
     com::Ptr<com::IStream> data;
     if (mime::TIdAttachment* attachment = part.AsAttachment()) {
@@ -59,7 +61,9 @@ void ExtractTnef(mime::TIdMessagePart& part, mapi::IMessage* item, mapi::IAddrBo
     if (mapi::OpenTnefStreamEx(nullptr, data.get(), "winmail.dat", mapi::TNEF_DECODE, item,
                                NextTnefKey(), addressBook, tnef) != mapi::S_OK)
         return;
+    const mapi::RowSet fromHeader = RecipientRows(item);
     (void)tnef->ExtractProps(mapi::TNEF_PROP_EXCLUDE, &kKeptFromTnef, nullptr);
+    if (RecipientRows(item).size() > fromHeader.size()) RemoveRecipients(item, fromHeader);
 }
 
 void DeleteStoredFile(mime::TIdMessagePart& part) {
@@ -101,16 +105,17 @@ void AddRecipients(const mime::TIdMessage& msg, mapi::IMessage* item) {
         {&msg.Recipients, mapi::MAPI_TO}};
     for (const auto& [list, type] : lists) {
         for (const mime::EmailAddress& entry : *list)
-            (void)AddSmtpRecipient(item, entry.Name, entry.Address, type);
+            (void)AddSmtpRecipient(item, entry.Name, entry.Address, type, entry.NameUtf8);
     }
 }
 
-mapi::PropValues EmbeddedAttachProps(std::string_view mimeTag, std::string_view subject) {
+// The attachment of an embedded message, named after the message's subject.
+mapi::PropValues EmbeddedAttachProps(std::string_view mimeTag, const mime::TIdMessage& nested) {
     return {
         mapi::String8Prop(mapi::PR_ATTACH_MIME_TAG, std::string(mimeTag)),
         mapi::LongProp(mapi::PR_ATTACH_METHOD, mapi::ATTACH_EMBEDDED_MSG),
         mapi::LongProp(mapi::PR_RENDERING_POSITION, -1),
-        mapi::String8Prop(mapi::PR_DISPLAY_NAME, AttachedMessageName(subject)),
+        TextProp(mapi::PR_DISPLAY_NAME, AttachedMessageName(nested.Subject), nested.SubjectUtf8),
     };
 }
 
@@ -182,41 +187,21 @@ void TMsgImport::ImportTextAsEmbedded(std::string_view text, std::string_view mi
     mime::TIdMessage nested;
     if (!TextToMessage(text, nested).ok()) return;
     AttachEmbeddedMessage(
-        item, EmbeddedAttachProps(mimeTag, nested.Subject),
+        item, EmbeddedAttachProps(mimeTag, nested),
         [&](mapi::IMessage* embedded) { (void)MessageToItemAt(nested, embedded, true, depth + 1); },
         false);
 }
 
 void TMsgImport::ImportAttachedMessage(mime::TIdMessage& nested, mapi::IMessage* item, int depth) {
-    if (!nested.Body.empty() && IsContentType(nested.ContentType, "text/plain", true)) {
-        mapi::PropValues props = EmbeddedAttachProps(nested.ContentType, nested.Subject);
-        for (mapi::PropValue& value : EnvelopeProps(nested, true))
-            props.push_back(std::move(value));
-        AttachEmbeddedMessage(
-            item, props,
-            [&](mapi::IMessage* embedded) {
-                (void)MessageToItemAt(nested, embedded, true, depth + 1);
-            },
-            true);
-        return;
-    }
-    for (auto& part : nested.MessageParts) {
-        if (mime::TIdText* text = part->AsText()) {
-            if (!IsContentType(text->ContentType, "text/plain")) continue;
-            mime::TIdMessage inner;
-            if (!TextToMessage(LinesToText(text->Lines), inner).ok()) continue;
-            AttachEmbeddedMessage(
-                item, EmbeddedAttachProps(text->ContentType, inner.Subject),
-                [&](mapi::IMessage* embedded) {
-                    (void)MessageToItemAt(inner, embedded, true, depth + 1);
-                },
-                true);
-        } else if (mime::TIdAttachment* attachment = part->AsAttachment()) {
-            if (attachment->StoredPathName().empty()) continue;
-            AttachByValue(item, *attachment, nested.Subject);
-            attachment->DeleteStoredFile();
-        }
-    }
+    // Kept whole as an embedded message whatever its structure: handing an inner multipart's
+    // attachments to the outer item instead would lose its header, its body and its other parts.
+    mapi::PropValues props = EmbeddedAttachProps(nested.ContentType, nested);
+    for (mapi::PropValue& value : EnvelopeProps(nested, true))
+        props.push_back(std::move(value));
+    AttachEmbeddedMessage(
+        item, props,
+        [&](mapi::IMessage* embedded) { (void)MessageToItemAt(nested, embedded, true, depth + 1); },
+        true);
 }
 
 TImportResult TMsgImport::MessageToItemAt(mime::TIdMessage& msg, mapi::IMessage* item,

@@ -22,8 +22,9 @@ bool IsWindows1252Superset(std::string_view charset) {
     return false;
 }
 
-std::string Undeclared(std::string_view bytes) {
-    return IsValidUtf8(bytes) ? Utf8ToWindows1252(bytes) : std::string(bytes);
+// Undeclared text is UTF-8 when it is valid UTF-8, else Windows-1252.
+std::string UndeclaredUtf8(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? std::string(bytes) : Windows1252ToUtf8(bytes);
 }
 
 class Iconv {
@@ -70,17 +71,21 @@ private:
 
 std::string DecodeToWindows1252(std::string_view bytes, std::string_view charset) {
     const std::string_view name = TrimBlanks(charset);
-    if (name.empty() || EqualsIgnoreCase(name, "us-ascii") || EqualsIgnoreCase(name, "ascii")) {
-        return Undeclared(bytes);
-    }
     if (IsWindows1252Superset(name)) return std::string(bytes);
-    if (EqualsIgnoreCase(name, "utf-8") || EqualsIgnoreCase(name, "utf8")) {
-        return Utf8ToWindows1252(bytes);
+    return Utf8ToWindows1252(DecodeToUtf8(bytes, charset));
+}
+
+std::string DecodeToUtf8(std::string_view bytes, std::string_view charset) {
+    const std::string_view name = TrimBlanks(charset);
+    if (name.empty() || EqualsIgnoreCase(name, "us-ascii") || EqualsIgnoreCase(name, "ascii")) {
+        return UndeclaredUtf8(bytes);
     }
+    if (IsWindows1252Superset(name)) return Windows1252ToUtf8(bytes);
     detail::EnsureGMimeInitialised();
-    Iconv converter(g_mime_charset_iconv_name(std::string(name).c_str()));
-    if (!converter.ok()) return Undeclared(bytes);
-    return Utf8ToWindows1252(converter.Convert(bytes));
+    const bool utf8 = EqualsIgnoreCase(name, "utf-8") || EqualsIgnoreCase(name, "utf8");
+    Iconv converter(utf8 ? "UTF-8" : g_mime_charset_iconv_name(std::string(name).c_str()));
+    if (!converter.ok()) return UndeclaredUtf8(bytes);
+    return converter.Convert(bytes);
 }
 
 }  // namespace mime

@@ -11,4 +11,7 @@ namespace mime {
 // set is treated like undeclared text; malformed input bytes become "?".
 std::string DecodeToWindows1252(std::string_view bytes, std::string_view charset);
 
+// The same decoding to UTF-8, so that text of any character set GMime knows survives whole.
+std::string DecodeToUtf8(std::string_view bytes, std::string_view charset);
+
 }  // namespace mime

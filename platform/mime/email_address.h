@@ -10,8 +10,13 @@ namespace mime {
 struct EmailAddress {
     std::string Name;
     std::string Address;
+    // A parsed name in UTF-8, whole whatever its character set; empty when built for writing.
+    // A companion of Name, so not part of the comparison.
+    std::string NameUtf8 = {};
 
-    bool operator==(const EmailAddress&) const = default;
+    bool operator==(const EmailAddress& other) const {
+        return Name == other.Name && Address == other.Address;
+    }
 };
 
 using EmailAddressList = std::vector<EmailAddress>;

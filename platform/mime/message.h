@@ -28,6 +28,10 @@ public:
     TIdMessage& operator=(TIdMessage&&) = default;
 
     std::string Subject;
+    // A parsed message's subject and body in UTF-8, whole whatever their character set; the
+    // 8-bit fields lose what Windows-1252 cannot hold. Empty in a message built for writing.
+    std::string SubjectUtf8;
+    std::vector<std::string> BodyUtf8;
     // The date written into "Date" (local time). A parsed message carries its "Date" header here
     // converted to local time, or the zero date when the header is missing or unreadable.
     LocalDateTime Date;

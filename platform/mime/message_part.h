@@ -43,6 +43,8 @@ public:
     bool IsAttachment() const override { return false; }
 
     std::vector<std::string> Lines;
+    // A parsed text/* part's lines in UTF-8, whole whatever its character set; otherwise empty.
+    std::vector<std::string> LinesUtf8;
     std::string Bytes;
 };
 
@@ -56,6 +58,8 @@ public:
 
     // The file name the part carries (Windows-1252), empty when it names none.
     std::string FileName;
+    // A parsed part's file name in UTF-8 (encoded words and RFC 2231 values decoded whole).
+    std::string FileNameUtf8;
 
     // The path of the file that holds the decoded data; empty when there is none.
     const std::filesystem::path& StoredPathName() const { return storedPath_; }

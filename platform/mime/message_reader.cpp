@@ -31,6 +31,12 @@ std::string Unfolded(const char* utf8) {
     return text;
 }
 
+std::string UnfoldedUtf8(const char* utf8) {
+    std::string text = utf8 ? utf8 : "";
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
 GPtr<GMimeMessage> Parse(std::string_view text, GMimeParserOptions* options, gint64& headersEnd) {
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -94,9 +100,11 @@ void AppendAddresses(InternetAddressList* list, EmailAddressList& out, int depth
     for (int i = 0; i < count; ++i) {
         InternetAddress* address = internet_address_list_get_address(list, i);
         if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+            const char* name = internet_address_get_name(address);
             out.push_back(
-                {Unfolded(internet_address_get_name(address)),
-                 Unfolded(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)))});
+                {Unfolded(name),
+                 Unfolded(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address))),
+                 UnfoldedUtf8(name)});
         } else if (INTERNET_ADDRESS_IS_GROUP(address) && depth < kMaxGroupDepth) {
             AppendAddresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)),
                             out, depth + 1);
@@ -151,6 +159,13 @@ std::vector<std::string> ContentLines(GMimeObject* object, std::string_view data
     return SplitLines(DecodeToWindows1252(data, charset ? charset : ""));
 }
 
+// The same lines in UTF-8; none for content that is not text.
+std::vector<std::string> ContentLinesUtf8(GMimeObject* object, std::string_view data) {
+    if (!IsTextType(object)) return {};
+    const char* charset = g_mime_object_get_content_type_parameter(object, "charset");
+    return SplitLines(DecodeToUtf8(data, charset ? charset : ""));
+}
+
 class TreeReader {
 public:
     TreeReader(const std::filesystem::path& tempDir, const ReadLimits& limits, TIdMessage& message)
@@ -163,8 +178,11 @@ public:
         if (!root) return true;
         if (!GMIME_IS_MULTIPART(root)) {
             std::string fileName;
-            if (IsTextType(root) && !IsAttachment(root, fileName)) {
-                message_.Body = ContentLines(root, LeafData(root));
+            std::string fileNameUtf8;
+            if (IsTextType(root) && !IsAttachment(root, fileName, fileNameUtf8)) {
+                const std::string data = LeafData(root);
+                message_.Body = ContentLines(root, data);
+                message_.BodyUtf8 = ContentLinesUtf8(root, data);
                 return true;
             }
             return AddLeaf(root);
@@ -187,10 +205,13 @@ public:
     }
 
 private:
-    static bool IsAttachment(GMimeObject* object, std::string& fileName) {
+    // GMime decodes encoded words and RFC 2231 values of both parameters into UTF-8.
+    static bool IsAttachment(GMimeObject* object, std::string& fileName,
+                             std::string& fileNameUtf8) {
         const char* name = g_mime_object_get_content_disposition_parameter(object, "filename");
         if (!name || !*name) name = g_mime_object_get_content_type_parameter(object, "name");
         fileName = ToText(name);
+        fileNameUtf8 = name ? name : "";
         GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object);
         return (disposition && g_mime_content_disposition_is_attachment(disposition)) ||
                !fileName.empty();
@@ -201,8 +222,8 @@ private:
             error_ = "the message has more than " + std::to_string(limits_.MaxParts) + " parts";
             return false;
         }
-        std::string fileName;
-        const bool attachment = IsAttachment(object, fileName);
+        std::string fileName, fileNameUtf8;
+        const bool attachment = IsAttachment(object, fileName, fileNameUtf8);
         std::string data = LeafData(object);
         TIdMessagePart* part = nullptr;
         if (attachment) {
@@ -211,10 +232,12 @@ private:
             TIdAttachment& added = message_.AddAttachment();
             added.SetStoredFile(std::move(path));
             added.FileName = std::move(fileName);
+            added.FileNameUtf8 = std::move(fileNameUtf8);
             part = &added;
         } else {
             TIdText& added = message_.AddText();
             added.Lines = ContentLines(object, data);
+            added.LinesUtf8 = ContentLinesUtf8(object, data);
             added.Bytes = std::move(data);
             part = &added;
         }
@@ -262,7 +285,9 @@ ReadResult ReadMessage(std::string_view text, const std::filesystem::path& tempD
         FillHeaderFields(result.Headers, std::move(fields));
         result.Headers.SetRawLines(SplitLines(HeaderBlock(text, headersEnd)));
     }
-    result.Subject = ToText(g_mime_message_get_subject(parsed.get()));
+    const char* subject = g_mime_message_get_subject(parsed.get());
+    result.Subject = ToText(subject);
+    result.SubjectUtf8 = subject ? subject : "";
     EmailAddressList from;
     AppendAddresses(g_mime_message_get_from(parsed.get()), from);
     if (!from.empty()) result.From = from.front();

@@ -25,11 +25,12 @@ using namespace mapi;
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  tnef-tool decode FILE [--store STORE] [--extract DIR] [--quiet]\n"
+    "  tnef-tool decode FILE [--store STORE] [--extract DIR] [--quiet] [--strict]\n"
     "      Reads the winmail.dat FILE into a new message of STORE (created when missing;\n"
     "      without --store, a scratch store removed afterwards) and prints the message's\n"
     "      properties and attachments. --extract writes the attachments into DIR;\n"
-    "      --quiet prints only the new message's entry identifier.\n"
+    "      --quiet prints only the new message's entry identifier. A damaged file is read as\n"
+    "      far as it can be trusted, with a warning for each irregularity; --strict refuses it.\n"
     "  tnef-tool encode STORE ENTRYID OUT\n"
     "      Writes the stored message ENTRYID (hexadecimal) of STORE as a winmail.dat to OUT.\n"
     "  tnef-tool list STORE\n"
@@ -81,6 +82,7 @@ ToolStore Open(const std::string& path, bool create) {
 int Decode(const std::vector<std::string>& args) {
     std::string file, store_path, extract_dir;
     bool quiet = false;
+    bool strict = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--store" && i + 1 < args.size()) {
             store_path = args[++i];
@@ -88,6 +90,8 @@ int Decode(const std::vector<std::string>& args) {
             extract_dir = args[++i];
         } else if (args[i] == "--quiet") {
             quiet = true;
+        } else if (args[i] == "--strict") {
+            strict = true;
         } else if (file.empty() && !args[i].starts_with("--")) {
             file = args[i];
         } else {
@@ -112,10 +116,14 @@ int Decode(const std::vector<std::string>& args) {
     Check(store.imported->CreateMessage(nullptr, 0, message), "cannot create a message");
     com::Ptr<ITnef> tnef;
     std::string error;
-    HRESULT hr = OpenTnefStreamEx(nullptr, input.get(), "winmail.dat", TNEF_DECODE, message.get(),
-                                  0, nullptr, tnef, &error);
+    std::vector<std::string> warnings;
+    HRESULT hr = OpenTnefStreamEx(nullptr, input.get(), "winmail.dat",
+                                  TNEF_DECODE | (strict ? TNEF_STRICT_DECODE : 0), message.get(), 0,
+                                  nullptr, tnef, &error, &warnings);
     if (com::Failed(hr))
         throw Failure{file + ": " + (error.empty() ? com::HResultName(hr) : error)};
+    for (const std::string& w : warnings)
+        std::cerr << "tnef-tool: " << file << ": warning: " << w << '\n';
     TnefProblems problems;
     Check(tnef->ExtractProps(TNEF_PROP_EXCLUDE, nullptr, &problems),
           file + ": cannot write the message into the store");

@@ -16,6 +16,9 @@ inline constexpr ULONG TNEF_ENCODE = 0x00000002;
 inline constexpr ULONG TNEF_PURE = 0x00010000;
 inline constexpr ULONG TNEF_COMPATIBILITY = 0x00020000;
 inline constexpr ULONG TNEF_BEST_DATA = 0x00040000;
+// The stand-in's own: decode refusing any damage (a wrong checksum, an unknown attribute level,
+// an attribute cut off). Without it a damaged stream is read as far as it can be trusted.
+inline constexpr ULONG TNEF_STRICT_DECODE = 0x80000000;
 
 // AddProps and ExtractProps selections.
 inline constexpr ULONG TNEF_PROP_INCLUDE = 0x00000001;

@@ -131,11 +131,13 @@ constexpr ULONG kModeFlags = TNEF_PURE | TNEF_COMPATIBILITY | TNEF_BEST_DATA;
 
 HRESULT OpenTnefStreamEx(void*, com::IStream* stream, std::string_view stream_name, ULONG flags,
                          IMessage* message, std::uint16_t key, IAddrBook*, com::Ptr<ITnef>& tnef,
-                         std::string* error) {
+                         std::string* error, std::vector<std::string>* warnings) {
     return Guarded([&] {
         tnef.reset();
         if (stream == nullptr || message == nullptr) return MAPI_E_INVALID_PARAMETER;
-        if ((flags & ~(kModeFlags | TNEF_ENCODE)) != 0) return MAPI_E_UNKNOWN_FLAGS;
+        if (warnings) warnings->clear();
+        if ((flags & ~(kModeFlags | TNEF_ENCODE | TNEF_STRICT_DECODE)) != 0)
+            return MAPI_E_UNKNOWN_FLAGS;
         if (flags & TNEF_ENCODE) {
             if (stream_name.empty()) return MAPI_E_INVALID_PARAMETER;
             tnef = com::MakeObject<TnefStream>(com::Ptr<com::IStream>(stream),
@@ -145,11 +147,12 @@ HRESULT OpenTnefStreamEx(void*, com::IStream* stream, std::string_view stream_na
         std::vector<std::uint8_t> bytes;
         HRESULT hr = codec_streams::ReadToEnd(stream, bytes);
         if (com::Failed(hr)) return hr;
-        auto decoded = tnef::Decode(bytes);
+        auto decoded = tnef::Decode(bytes, {.tolerant = (flags & TNEF_STRICT_DECODE) == 0});
         if (!decoded) {
             if (error) *error = "The TNEF data cannot be read: " + decoded.error().message;
             return MAPI_E_CORRUPT_DATA;
         }
+        if (warnings) *warnings = decoded->warnings;
         tnef = com::MakeObject<TnefStream>(com::Ptr<IMessage>(message), std::move(*decoded));
         return S_OK;
     });

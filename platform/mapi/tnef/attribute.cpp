@@ -25,7 +25,7 @@ std::uint16_t Checksum(std::span<const std::uint8_t> data) {
 }
 
 Result<AttributeStream> ParseAttributes(std::span<const std::uint8_t> stream,
-                                        bool verify_checksums) {
+                                        const ParseOptions& options) {
     ByteReader in(stream);
     std::uint32_t signature = 0;
     AttributeStream out;
@@ -47,19 +47,29 @@ Result<AttributeStream> ParseAttributes(std::span<const std::uint8_t> stream,
         in.U32(a.id);
         in.U32(length);
         if (a.level != kLevelMessage && a.level != kLevelAttachment) {
-            return Error{Errc::kBadLevel, "attribute at offset " + std::to_string(at) +
-                                              " has invalid level " + std::to_string(a.level)};
+            Error e{Errc::kBadLevel, "attribute at offset " + std::to_string(at) +
+                                         " has invalid level " + std::to_string(a.level)};
+            if (!options.tolerant) return e;
+            // Nothing after an unknown level can be trusted to be an attribute.
+            out.warnings.push_back(e.message + "; the stream is read up to there");
+            out.ended_early = true;
+            break;
         }
         std::uint16_t checksum = 0;
         if (!in.Span(length, a.data) || !in.U16(checksum)) {
-            return Error{Errc::kTruncated, "attribute " + Hex(a.id) + " at offset " +
-                                               std::to_string(at) + " announces " +
-                                               std::to_string(length) +
-                                               " bytes past the end of the stream"};
+            Error e{Errc::kTruncated,
+                    "attribute " + Hex(a.id) + " at offset " + std::to_string(at) + " announces " +
+                        std::to_string(length) + " bytes past the end of the stream"};
+            if (!options.tolerant) return e;
+            out.warnings.push_back(e.message + "; the stream is read up to there");
+            out.ended_early = true;
+            break;
         }
-        if (verify_checksums && checksum != Checksum(a.data)) {
-            return Error{Errc::kBadChecksum, "attribute " + Hex(a.id) + " at offset " +
-                                                 std::to_string(at) + " fails its checksum"};
+        if (options.verify_checksums && checksum != Checksum(a.data)) {
+            Error e{Errc::kBadChecksum, "attribute " + Hex(a.id) + " at offset " +
+                                            std::to_string(at) + " fails its checksum"};
+            if (!options.tolerant) return e;
+            out.warnings.push_back(e.message + "; read all the same");
         }
         out.attributes.push_back(a);
     }

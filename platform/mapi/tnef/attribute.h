@@ -62,15 +62,28 @@ struct AttributeStream {
     std::uint16_t key = 0;
     std::vector<RawAttribute> attributes;
     std::vector<std::string> warnings;
+    // Tolerant reading stopped before the end of the stream.
+    bool ended_early = false;
 };
 
 // The 16-bit sum of the bytes, as each attribute carries it.
 std::uint16_t Checksum(std::span<const std::uint8_t> data);
 
+// How the attribute layer treats damage behind a good signature and key.
+struct ParseOptions {
+    // Attributes whose data does not add up to their checksum fail the stream.
+    bool verify_checksums = true;
+    // For streams written by other programs: a checksum that does not add up is a warning, and
+    // an attribute of an unknown level or one cut off by the end of the stream ends the stream
+    // there with a warning, keeping the attributes before it.
+    bool tolerant = false;
+};
+
 // Splits a stream into its attributes, checking signature, levels, lengths and (when asked)
-// checksums. A tail too short to hold another attribute is ignored with a warning.
+// checksums. A tail too short to hold another attribute is ignored with a warning. The
+// attributes point into `stream`; nothing is allocated from the lengths the stream announces.
 Result<AttributeStream> ParseAttributes(std::span<const std::uint8_t> stream,
-                                        bool verify_checksums = true);
+                                        const ParseOptions& options = {});
 
 // Appends one attribute with its length and checksum.
 void AppendAttribute(std::vector<std::uint8_t>& out, std::uint8_t level, std::uint32_t id,

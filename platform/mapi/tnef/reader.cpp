@@ -6,6 +6,7 @@
 
 #include "platform/mapi/tnef/attribute.h"
 #include "platform/mapi/tnef/byte_cursor.h"
+#include "platform/mapi/tnef/code_page.h"
 #include "platform/mapi/tnef/legacy_date.h"
 #include "platform/mapi/tnef/prop_list.h"
 #include "platform/mapi/tnef/tags.h"
@@ -80,25 +81,44 @@ void SenderFromTriple(std::span<const std::uint8_t> data, Legacy& legacy) {
 
 class StreamDecoder {
 public:
-    StreamDecoder(const DecodeOptions& options, int depth) : options_(options), depth_(depth) {}
+    StreamDecoder(const DecodeOptions& options, int depth,
+                  std::optional<std::uint32_t> parent_code_page)
+        : options_(options), depth_(depth), parent_code_page_(parent_code_page) {}
 
     Result<Decoded> Run(std::span<const std::uint8_t> stream) {
         if (depth_ > options_.max_depth) {
             return Error{Errc::kTooDeep, "embedded messages nested deeper than " +
                                              std::to_string(options_.max_depth)};
         }
-        auto parsed = ParseAttributes(stream, options_.verify_checksums);
+        auto parsed = ParseAttributes(
+            stream, {.verify_checksums = options_.verify_checksums, .tolerant = options_.tolerant});
         if (!parsed) return parsed.error();
         out_.key = parsed->key;
         out_.warnings = std::move(parsed->warnings);
+        // The code page comes first in streams of every writer seen, but nothing requires it:
+        // it is looked for before any text is read.
+        for (const RawAttribute& a : parsed->attributes) {
+            if (a.level == kLevelMessage && a.id == attOemCodepage) {
+                ByteReader in(a.data);
+                std::uint32_t v;
+                if (in.U32(v)) out_.oem_codepage = v;
+            }
+        }
+        bool cut = parsed->ended_early;
         for (const RawAttribute& a : parsed->attributes) {
             const Status s =
                 a.level == kLevelMessage ? OnMessageAttribute(a) : OnAttachmentAttribute(a);
-            if (!s) return s.error();
+            if (!s) {
+                if (!options_.tolerant || fatal_) return s.error();
+                out_.warnings.push_back(s.error().message + "; the stream is read up to there");
+                cut = true;
+                break;
+            }
         }
-        FinishAttachment();
+        FinishAttachment(cut);
         if (fatal_) return *fatal_;
         message_legacy_.MergeInto(out_.message.props);
+        ConvertText();
         return std::move(out_);
     }
 
@@ -129,12 +149,8 @@ private:
                 if (in.U32(v)) out_.tnef_version = v;
                 break;
             }
-            case attOemCodepage: {
-                ByteReader in(a.data);
-                std::uint32_t v;
-                if (in.U32(v)) out_.oem_codepage = v;
-                break;
-            }
+            case attOemCodepage:
+                break;  // read before the other attributes
             case attMAPIProps: {
                 auto props = DecodeWholeList(a);
                 if (!props) return props.error();
@@ -275,10 +291,19 @@ private:
         return {};
     }
 
-    void FinishAttachment() {
+    // `cut`: the stream ended early, so the attachment may lack its data; one that has none is
+    // left out rather than passed on as an empty file.
+    void FinishAttachment(bool cut = false) {
         if (!attachment_) return;
         Attachment att = std::move(*attachment_);
         attachment_.reset();
+        if (cut && !FindProperty(attachment_legacy_.props, PropId(PR_ATTACH_DATA_BIN)) &&
+            !FindProperty(att.props, PropId(PR_ATTACH_DATA_BIN))) {
+            out_.warnings.push_back("attachment " +
+                                    std::to_string(out_.message.attachments.size() + 1) +
+                                    " cut off before its data; left out");
+            return;
+        }
         if (attachment_is_ole_) {
             attachment_legacy_.Set(PR_ATTACH_METHOD, ATTACH_OLE);
         } else if (FindProperty(attachment_legacy_.props, PropId(PR_ATTACH_DATA_BIN))) {
@@ -297,7 +322,7 @@ private:
         });
         if (it == att.props.end()) return;
         const auto& data = std::get<ObjectValue>(it->value).data;
-        auto nested = StreamDecoder(options_, depth_ + 1).Run(data);
+        auto nested = StreamDecoder(options_, depth_ + 1, CodePage()).Run(data);
         if (!nested) {
             // Too deep a nesting fails the whole stream: that limit bounds the recursion.
             if (nested.error().code == Errc::kTooDeep) fatal_ = nested.error();
@@ -312,8 +337,25 @@ private:
         att.props.erase(it);
     }
 
+    std::optional<std::uint32_t> CodePage() const {
+        if (out_.oem_codepage) return out_.oem_codepage;
+        if (const Property* cpid = FindProperty(out_.message.props, PropId(PR_INTERNET_CPID))) {
+            if (const auto* v = std::get_if<std::int32_t>(&cpid->value))
+                return static_cast<std::uint32_t>(*v);
+        }
+        return parent_code_page_;
+    }
+
+    void ConvertText() {
+        const auto code_page = CodePage();
+        if (!code_page || ConvertString8(out_.message, *code_page)) return;
+        out_.warnings.push_back("8-bit text of code page " + std::to_string(*code_page) +
+                                " kept unconverted");
+    }
+
     const DecodeOptions& options_;
     int depth_;
+    std::optional<std::uint32_t> parent_code_page_;
     Decoded out_;
     Legacy message_legacy_;
     std::optional<Attachment> attachment_;
@@ -342,7 +384,7 @@ std::string MapLegacyMessageClass(const std::string& legacy) {
 }
 
 Result<Decoded> Decode(std::span<const std::uint8_t> stream, const DecodeOptions& options) {
-    return StreamDecoder(options, 0).Run(stream);
+    return StreamDecoder(options, 0, std::nullopt).Run(stream);
 }
 
 }  // namespace mapi::tnef

@@ -23,6 +23,7 @@ inline constexpr std::uint32_t PR_SENDER_NAME = 0x0C1A001E;
 inline constexpr std::uint32_t PR_SENDER_ADDRTYPE = 0x0C1E001E;
 inline constexpr std::uint32_t PR_SENDER_EMAIL_ADDRESS = 0x0C1F001E;
 inline constexpr std::uint32_t PR_ATTACH_DATA_BIN = 0x37010102;
+inline constexpr std::uint32_t PR_INTERNET_CPID = 0x3FDE0003;
 inline constexpr std::uint32_t PR_ATTACH_DATA_OBJ = 0x3701000D;
 inline constexpr std::uint32_t PR_ATTACH_FILENAME = 0x3704001E;
 inline constexpr std::uint32_t PR_ATTACH_METHOD = 0x37050003;

@@ -228,7 +228,7 @@ const MailCase kMailCases[] = {
          EXPECT_EQ(Text(inner.get(), PR_BODY), "inner text\r\n");
          EXPECT_EQ(*Prop(inner.get(), PR_MESSAGE_FLAGS).As<std::int32_t>(), 1);
      }},
-    {"AttachedMultipartMessageGivesItsAttachmentsToTheOuterItem",
+    {"AttachedMultipartMessageIsKeptAsAnEmbeddedMessage",
      Crlf("Subject: Fwd\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
           "--b\nContent-Type: text/plain\n\nsee below\n"
           "--b\nContent-Type: message/rfc822\nContent-Disposition: attachment\n\n"
@@ -239,11 +239,19 @@ const MailCase kMailCases[] = {
           "--b--\n"),
      0, 0,
      [](IMessage* item) {
-         ASSERT_EQ(AttachmentCount(item), 2);
-         auto pdf = OpenAttachment(item, 0);
+         ASSERT_EQ(AttachmentCount(item), 1);
+         auto attach = OpenAttachment(item, 0);
+         EXPECT_EQ(*Prop(attach.get(), PR_ATTACH_METHOD).As<std::int32_t>(), 5);
+         EXPECT_EQ(Text(attach.get(), PR_DISPLAY_NAME), "Inner");
+         auto inner = Embedded(attach.get());
+         ASSERT_TRUE(inner);
+         EXPECT_EQ(Text(inner.get(), PR_SUBJECT), "Inner");
+         EXPECT_EQ(*Prop(inner.get(), PR_MESSAGE_FLAGS).As<std::int32_t>(), 1);
+         ASSERT_EQ(AttachmentCount(inner.get()), 2);
+         auto pdf = OpenAttachment(inner.get(), 0);
          EXPECT_EQ(Text(pdf.get(), PR_ATTACH_FILENAME), "doc.pdf");
          EXPECT_EQ(AttachmentData(pdf.get()), "%PDF");
-         auto unnamed = OpenAttachment(item, 1);
+         auto unnamed = OpenAttachment(inner.get(), 1);
          EXPECT_EQ(Text(unnamed.get(), PR_DISPLAY_NAME), "Inner");
          EXPECT_EQ(AttachmentData(unnamed.get()), "xyz");
      }},

@@ -197,6 +197,30 @@ TEST(TnefTool, FailuresAreExplainedWithTheirExitStatus) {
     }
 }
 
+TEST(TnefTool, DamagedFilesAreReadAsFarAsTheyCanBeTrustedUnlessStrict) {
+    fl::test::TempDir dir;
+    Message m;
+    m.props = {MakeProperty(PR_SUBJECT, std::string("Damaged"))};
+    m.attachments = {File("one.txt", Bytes(300, 'a')), File("two.txt", Bytes(300, 'b'))};
+    fs::path path = WriteWinmail(dir, m);
+    std::string bytes = Slurp(path);
+    bytes.resize(bytes.size() - 200);  // into the second attachment's data
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    const ToolRun tolerant =
+        Tool(dir, {"decode", path.string(), "--extract", (dir / "out").string()});
+    ASSERT_EQ(tolerant.exit_code, 0) << tolerant.err;
+    EXPECT_NE(tolerant.err.find(": warning: attribute 0x0006800F at offset "), std::string::npos)
+        << tolerant.err;
+    EXPECT_NE(tolerant.out.find("Attachment 1: one.txt\n"), std::string::npos) << tolerant.out;
+    EXPECT_EQ(FilesIn(dir / "out"), std::set<std::string>{"one.txt"});
+    EXPECT_EQ(Slurp(dir / "out" / "one.txt"), std::string(300, 'a'));
+
+    const ToolRun strict = Tool(dir, {"decode", path.string(), "--strict"});
+    EXPECT_EQ(strict.exit_code, 1);
+    EXPECT_NE(strict.err.find("past the end of the stream"), std::string::npos) << strict.err;
+}
+
 TEST(TnefTool, SafeFileNamesStayInTheirFolder) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"report.pdf", "report.pdf"},

@@ -159,8 +159,10 @@ HRESULT Decode(const Binary& bytes, IMessage* message, ULONG select, const PropT
                TnefProblems* problems, std::string* error) {
     auto stream = com::CreateMemoryStream(bytes);
     com::Ptr<ITnef> tnef;
-    HRESULT hr = OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat", TNEF_DECODE, message, 0,
-                                  nullptr, tnef, error);
+    // Our own output must read without any tolerance.
+    HRESULT hr =
+        OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat", TNEF_DECODE | TNEF_STRICT_DECODE,
+                         message, 0, nullptr, tnef, error);
     if (com::Failed(hr)) return hr;
     return tnef->ExtractProps(select, &tags, problems);
 }

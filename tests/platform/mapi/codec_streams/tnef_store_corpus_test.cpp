@@ -209,13 +209,13 @@ struct Stored {
     TnefProblems problems;
 };
 
-HRESULT StoreSample(const Binary& bytes, const ScratchStore& store, Stored& out,
-                    std::string& error) {
+HRESULT StoreSample(const Binary& bytes, const ScratchStore& store, Stored& out, std::string& error,
+                    ULONG flags = TNEF_DECODE, std::vector<std::string>* warnings = nullptr) {
     auto message = store.NewMessage();
     auto stream = com::CreateMemoryStream(bytes);
     com::Ptr<ITnef> tnef;
-    HRESULT hr = OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat", TNEF_DECODE, message.get(),
-                                  0, nullptr, tnef, &error);
+    HRESULT hr = OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat", flags, message.get(), 0,
+                                  nullptr, tnef, &error, warnings);
     if (hr != S_OK) return hr;
     hr = tnef->ExtractProps(TNEF_PROP_EXCLUDE, nullptr, &out.problems);
     if (hr != S_OK) return hr;
@@ -474,18 +474,28 @@ TEST_F(TnefStoreCorpus, EverySampleBecomesAStoredMessageWithItsFilesAndFacts) {
 }
 
 // Damaged copies of real files: refused with a reason, never a crash or a half-filled message.
-TEST_F(TnefStoreCorpus, DamagedSamplesAreRefusedWithAReason) {
+// Cut samples are read as far as they can be trusted, with a warning naming where the stream
+// broke off; read strictly they are refused with that reason.
+TEST_F(TnefStoreCorpus, DamagedSamplesAreReadAsFarAsTheyGoOrRefusedStrictly) {
     FL_REQUIRE_CORPORA();
     for (const char* id : {"two-files", "christmas", "unicode-mapi-attr-name"}) {
         SCOPED_TRACE(id);
         const Binary bytes =
             fl::test::ReadFileBytes(CorpusDir() / "samples" / (std::string(id) + ".tnef"));
         for (std::size_t cut : {bytes.size() / 3, bytes.size() - 5}) {
+            const Binary damaged(bytes.begin(), bytes.begin() + cut);
             Stored stored;
             std::string error;
-            EXPECT_EQ(
-                StoreSample(Binary(bytes.begin(), bytes.begin() + cut), store_, stored, error),
-                MAPI_E_CORRUPT_DATA);
+            std::vector<std::string> warnings;
+            ASSERT_EQ(StoreSample(damaged, store_, stored, error, TNEF_DECODE, &warnings), S_OK)
+                << error;
+            ASSERT_FALSE(warnings.empty());
+            EXPECT_NE(warnings.front().find("offset"), std::string::npos) << warnings.front();
+            EXPECT_NE(Text(stored.message.get(), PR_MESSAGE_CLASS), std::nullopt);
+
+            Stored strict;
+            EXPECT_EQ(StoreSample(damaged, store_, strict, error, TNEF_DECODE | TNEF_STRICT_DECODE),
+                      MAPI_E_CORRUPT_DATA);
             EXPECT_NE(error.find("offset"), std::string::npos) << error;
         }
     }

@@ -173,8 +173,8 @@ TEST_F(TnefStreamTest, AFileStreamCarriesTheMessageAsTheConvertersUseIt) {
     ASSERT_EQ(com::OpenFileStream(path, com::FileStreamMode::kRead, file), S_OK);
     auto copy = target_.NewMessage();
     com::Ptr<ITnef> tnef;
-    ASSERT_EQ(OpenTnefStreamEx(nullptr, file.get(), "winmail.dat", TNEF_DECODE, copy.get(), 0,
-                               nullptr, tnef),
+    ASSERT_EQ(OpenTnefStreamEx(nullptr, file.get(), "winmail.dat", TNEF_DECODE | TNEF_STRICT_DECODE,
+                               copy.get(), 0, nullptr, tnef),
               S_OK);
     ASSERT_EQ(tnef->ExtractProps(TNEF_PROP_EXCLUDE, nullptr, nullptr), S_OK);
     std::uint16_t key = 0;
@@ -365,8 +365,8 @@ TEST_F(TnefStreamTest, CallsThatDoNotFitTheModeOrTheirArgumentsFail) {
     auto written = com::MemoryStreamData(stream.get());
     auto readback = com::CreateMemoryStream(written);
     auto copy = target_.NewMessage();
-    ASSERT_EQ(OpenTnefStreamEx(nullptr, readback.get(), "winmail.dat", TNEF_DECODE, copy.get(), 0,
-                               nullptr, tnef),
+    ASSERT_EQ(OpenTnefStreamEx(nullptr, readback.get(), "winmail.dat",
+                               TNEF_DECODE | TNEF_STRICT_DECODE, copy.get(), 0, nullptr, tnef),
               S_OK);
     EXPECT_EQ(tnef->AddProps(TNEF_PROP_EXCLUDE, 0, nullptr, nullptr), MAPI_E_NO_SUPPORT);
     EXPECT_EQ(tnef->ExtractProps(0, nullptr, nullptr), MAPI_E_UNKNOWN_FLAGS);
@@ -392,8 +392,8 @@ TEST_F(TnefStreamTest, StreamsAreWrittenAndReadFromTheirCurrentPosition) {
 
     ASSERT_EQ(stream->Seek(3, com::STREAM_SEEK_SET, nullptr), S_OK);
     auto copy = target_.NewMessage();
-    ASSERT_EQ(OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat", TNEF_DECODE, copy.get(), 0,
-                               nullptr, tnef),
+    ASSERT_EQ(OpenTnefStreamEx(nullptr, stream.get(), "winmail.dat",
+                               TNEF_DECODE | TNEF_STRICT_DECODE, copy.get(), 0, nullptr, tnef),
               S_OK);
     ASSERT_EQ(tnef->ExtractProps(TNEF_PROP_EXCLUDE, nullptr, nullptr), S_OK);
     EXPECT_EQ(Prop(copy.get(), PR_SUBJECT), String8Prop(PR_SUBJECT, "positioned"));
