@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gwserver/admin.h"
+#include "gwserver/front_server.h"
 #include "gwserver/log.h"
 #include "gwserver/options.h"
 #include "gwserver/server.h"
@@ -103,7 +104,12 @@ int main(int argc, char** argv) {
     }
     std::string command = args[0];
     args.erase(args.begin());
-    if (command == "serve") return Serve(args);
+    if (command == "serve") {
+        // With a backend the server is a front: mail lives on that IMAP server.
+        for (const std::string& a : args)
+            if (a == "--backend") return gw::ServeFront(args);
+        return Serve(args);
+    }
     if (gw::IsAdminCommand(command)) return gw::RunAdmin(command, args);
     std::cerr << "gwserver: unknown command " << command << "\n";
     return 2;

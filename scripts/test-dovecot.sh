@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# A throw-away Dovecot for the front's tests: IMAP on 127.0.0.1 at a free port, run by the user
+# who runs the tests, with the acl plugin, METADATA kept in a file dict and a master user. All its
+# files live under DIR.
+#
+#   test-dovecot.sh start DIR            starts it; prints "dovecot listening imap 127.0.0.1:PORT"
+#   test-dovecot.sh user DIR LOGIN       adds or changes a user; the password is read from stdin
+#   test-dovecot.sh master DIR LOGIN     sets the master user; the password is read from stdin
+#   test-dovecot.sh stop DIR             stops it
+set -euo pipefail
+
+command=$1
+dir=$(mkdir -p "$2" && cd "$2" && pwd)
+
+# A crypt hash of the password on standard input, so that no password is written in clear.
+hash_stdin() {
+    local password
+    IFS= read -r password
+    printf '%s' "$password" | openssl passwd -6 -stdin
+}
+
+# Writes the passwd-files Dovecot reads from the logins and hashes kept so far, once the mail
+# owner and folder are known (at start); Dovecot rereads a changed file by itself.
+render() {
+    [[ -f "$dir/ids" ]] || return 0
+    local uid gid mail login hash name
+    read -r uid gid mail <"$dir/ids"
+    for name in users masters; do
+        : >"$dir/$name.new"
+        if [[ -f "$dir/$name.hashes" ]]; then
+            while IFS=: read -r login hash; do
+                printf '%s:%s:%s:%s::%s::\n' "$login" "$hash" "$uid" "$gid" "$mail/home/$login" >>"$dir/$name.new"
+            done <"$dir/$name.hashes"
+        fi
+        mv "$dir/$name.new" "$dir/$name"
+    done
+}
+
+case "$command" in
+start)
+    # A free port picked by the kernel; Dovecot cannot announce one of its own choosing.
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    uid=$(id -u)
+    gid=$(id -g)
+    mkdir -p "$dir/state"
+    mail="$dir/mail"
+    userdb_owner=$(id -un)
+    if [[ $uid -eq 0 ]]; then
+        # Dovecot gives no mail access as root: the mail belongs to "nobody", in a folder of its
+        # own that "nobody" can reach (the test's folder is private to root).
+        uid=$(id -u nobody)
+        gid=$(id -g nobody)
+        mail=$(mktemp -d "${TMPDIR:-/tmp}/fl-dovecot-mail.XXXXXX")
+        chmod 0755 "$mail"
+        chown "$uid:$gid" "$mail"
+        userdb_owner=nobody
+        # Root runs the logins and helpers as the package's own unprivileged users.
+        internal=""
+    else
+        internal="default_internal_user = $(id -un)
+default_login_user = $(id -un)
+service anvil {
+  chroot =
+}
+service imap-login {
+  chroot =
+}"
+    fi
+    mkdir -p "$mail/run"
+    echo "$mail" >"$dir/mail-root"
+    echo "$uid $gid $mail" >"$dir/ids"
+    render
+    cat >"$dir/dovecot.conf" <<CONF
+base_dir = $mail/run
+state_dir = $dir/state
+instance_name = fl-test-$$
+log_path = $dir/dovecot.log
+protocols = imap
+listen = 127.0.0.1
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain login
+auth_master_user_separator = *
+$internal
+service imap-login {
+  inet_listener imap {
+    address = 127.0.0.1
+    port = $port
+  }
+  inet_listener imaps {
+    port = 0
+  }
+}
+service imap {
+  process_limit = 256
+}
+service auth {
+  unix_listener auth-userdb {
+    user = $userdb_owner
+    mode = 0600
+  }
+}
+passdb {
+  driver = passwd-file
+  args = scheme=SHA512-CRYPT $dir/masters
+  master = yes
+  result_success = continue
+}
+passdb {
+  driver = passwd-file
+  args = scheme=SHA512-CRYPT $dir/users
+}
+userdb {
+  driver = passwd-file
+  args = $dir/users
+}
+mail_location = maildir:~/Maildir:LAYOUT=fs
+mail_plugins = acl
+namespace inbox {
+  inbox = yes
+  separator = /
+  prefix =
+}
+namespace shared {
+  type = shared
+  separator = /
+  prefix = user/%%n/
+  location = maildir:%%h/Maildir:LAYOUT=fs:INDEXPVT=~/Maildir/shared/%%n
+  subscriptions = no
+  list = children
+}
+mail_attribute_dict = file:%h/dovecot-attributes
+protocol imap {
+  mail_plugins = \$mail_plugins imap_acl
+  imap_metadata = yes
+}
+plugin {
+  acl = vfile
+  acl_shared_dict = file:$mail/shared-mailboxes.db
+  # A master login is held to the rights of the user it logs in as.
+  acl_user = %u
+}
+CONF
+    /usr/sbin/dovecot -c "$dir/dovecot.conf" -F </dev/null >>"$dir/dovecot.out" 2>&1 &
+    echo $! >"$dir/dovecot.pid"
+    for _ in $(seq 1 200); do
+        if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2).close()" 2>/dev/null; then
+            echo "dovecot listening imap 127.0.0.1:$port"
+            exit 0
+        fi
+        if ! kill -0 "$(cat "$dir/dovecot.pid")" 2>/dev/null; then break; fi
+        python3 -c 'import time; time.sleep(0.05)'
+    done
+    echo "test-dovecot: Dovecot did not start; see $dir/dovecot.log" >&2
+    cat "$dir/dovecot.log" >&2 || true
+    exit 1
+    ;;
+user | master)
+    file="$dir/users.hashes"
+    [[ $command == master ]] && file="$dir/masters.hashes"
+    login=$3
+    [[ "$login" =~ ^[A-Za-z0-9._@-]+$ ]] || { echo "test-dovecot: bad login $login" >&2; exit 2; }
+    hash=$(hash_stdin)
+    touch "$file"
+    grep -v "^$login:" "$file" >"$file.new" || true
+    printf '%s:%s\n' "$login" "$hash" >>"$file.new"
+    mv "$file.new" "$file"
+    render
+    ;;
+stop)
+    if [[ -f "$dir/dovecot.pid" ]]; then
+        pid=$(cat "$dir/dovecot.pid")
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            python3 -c 'import time; time.sleep(0.05)'
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        rm -f "$dir/dovecot.pid"
+    fi
+    if [[ -f "$dir/mail-root" ]]; then
+        mail=$(cat "$dir/mail-root")
+        [[ "$mail" == "$dir/mail" ]] || rm -rf "$mail"
+        rm -f "$dir/mail-root" "$dir/ids"
+    fi
+    ;;
+*)
+    echo "usage: test-dovecot.sh start|user|master|stop DIR [LOGIN]" >&2
+    exit 2
+    ;;
+esac
