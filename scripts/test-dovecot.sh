@@ -38,13 +38,12 @@ render() {
 
 case "$command" in
 start)
-    # A free port picked by the kernel; Dovecot cannot announce one of its own choosing.
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     uid=$(id -u)
     gid=$(id -g)
     mkdir -p "$dir/state"
     mail="$dir/mail"
     userdb_owner=$(id -un)
+    auth_user=$(id -un)
     if [[ $uid -eq 0 ]]; then
         # Dovecot gives no mail access as root: the mail belongs to "nobody", in a folder of its
         # own that "nobody" can reach (the test's folder is private to root).
@@ -54,6 +53,8 @@ start)
         chmod 0755 "$mail"
         chown "$uid:$gid" "$mail"
         userdb_owner=nobody
+        # The passwd-files stay in the test's private folder, which only root can read.
+        auth_user=root
         # Root runs the logins and helpers as the package's own unprivileged users.
         internal=""
     else
@@ -70,7 +71,12 @@ service imap-login {
     echo "$mail" >"$dir/mail-root"
     echo "$uid $gid $mail" >"$dir/ids"
     render
-    cat >"$dir/dovecot.conf" <<CONF
+    # Dovecot cannot announce a port of its own choosing: a random one that nobody answers on
+    # is tried, and another one when Dovecot cannot bind it.
+    for _attempt in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
+        cat >"$dir/dovecot.conf" <<CONF
 base_dir = $mail/run
 state_dir = $dir/state
 instance_name = fl-test-$$
@@ -94,7 +100,11 @@ service imap-login {
 service imap {
   process_limit = 256
 }
+service auth-worker {
+  user = $auth_user
+}
 service auth {
+  user = $auth_user
   unix_listener auth-userdb {
     user = $userdb_owner
     mode = 0600
@@ -141,15 +151,17 @@ plugin {
   acl_user = %u
 }
 CONF
-    /usr/sbin/dovecot -c "$dir/dovecot.conf" -F </dev/null >>"$dir/dovecot.out" 2>&1 &
-    echo $! >"$dir/dovecot.pid"
-    for _ in $(seq 1 200); do
-        if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2).close()" 2>/dev/null; then
-            echo "dovecot listening imap 127.0.0.1:$port"
-            exit 0
-        fi
-        if ! kill -0 "$(cat "$dir/dovecot.pid")" 2>/dev/null; then break; fi
-        python3 -c 'import time; time.sleep(0.05)'
+        /usr/sbin/dovecot -c "$dir/dovecot.conf" -F </dev/null >>"$dir/dovecot.out" 2>&1 &
+        echo $! >"$dir/dovecot.pid"
+        for _ in $(seq 1 400); do
+            if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+                echo "dovecot listening imap 127.0.0.1:$port"
+                exit 0
+            fi
+            kill -0 "$(cat "$dir/dovecot.pid")" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$(cat "$dir/dovecot.pid")" 2>/dev/null || true
     done
     echo "test-dovecot: Dovecot did not start; see $dir/dovecot.log" >&2
     cat "$dir/dovecot.log" >&2 || true
@@ -173,7 +185,7 @@ stop)
         kill -TERM "$pid" 2>/dev/null || true
         for _ in $(seq 1 100); do
             kill -0 "$pid" 2>/dev/null || break
-            python3 -c 'import time; time.sleep(0.05)'
+            sleep 0.05
         done
         kill -KILL "$pid" 2>/dev/null || true
         rm -f "$dir/dovecot.pid"
