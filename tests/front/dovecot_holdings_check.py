@@ -70,6 +70,8 @@ for mailbox, wanted in expected_classes.items():
     if got != wanted:
         problems.append(f"{mailbox}: folder class {got!r}, expected {wanted!r}")
 
+# Eve Park is Bob's: he holds no "s" right on the folder, so his append keeps no \Seen.
+SEEN_NOT_KEPT = {"Eve Park"}
 expected_items = {
     "Contacts": ({"Carl Jones", "Eve Park"}, {"Ann Smith", "Dora Lee"}),
     "Calendar": ({"Doctor", "Lunch with Bob", "Project review", "Team meeting"}, set()),
@@ -84,7 +86,7 @@ for mailbox, (present, gone) in expected_items.items():
         problems.append(f"{mailbox}: no message {subject!r} (has {sorted(live)})")
     for subject in sorted(gone & live.keys()):
         problems.append(f"{mailbox}: {subject!r} should be deleted")
-    for subject in sorted(present & live.keys()):
+    for subject in sorted((present - SEEN_NOT_KEPT) & live.keys()):
         if b"\\Seen" not in live[subject]:
             problems.append(f"{mailbox}: {subject!r} lacks \\Seen ({live[subject]})")
 

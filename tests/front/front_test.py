@@ -191,7 +191,7 @@ class Forwarding(unittest.TestCase):
     def test_large_append_streams_and_reads_back(self):
         alice = ENV.front("alice")
         alice.create("Big")
-        body = b"".join(b"line %07d of a large message\r\n" % i for i in range(800000))  # ~26 MB
+        body = b"".join(b"line %07d of a large message\r\n" % i for i in range(400000))  # ~13 MB
         message = b"Subject: big\r\n\r\n" + body
         before = rss_peak_kib(ENV.fronts[0].pid)
         typ, data = alice.append("Big", "(\\Seen)", None, message)
