@@ -4,6 +4,8 @@
 # files live under DIR.
 #
 #   test-dovecot.sh start DIR            starts it; prints "dovecot listening imap 127.0.0.1:PORT"
+#                                        With DIR/cert.pem and DIR/key.pem it also offers STARTTLS
+#                                        and prints "dovecot listening imaps 127.0.0.1:PORT".
 #   test-dovecot.sh user DIR LOGIN       adds or changes a user; the password is read from stdin
 #   test-dovecot.sh master DIR LOGIN     sets the master user; the password is read from stdin
 #   test-dovecot.sh stop DIR             stops it
@@ -75,7 +77,17 @@ service imap-login {
     # is tried, and another one when Dovecot cannot bind it.
     for _attempt in 1 2 3 4 5; do
         port=$((20000 + RANDOM % 40000))
+        tls_port=$((port + 1))
         if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then continue; fi
+        ssl="ssl = no"
+        tls_listener="port = 0"
+        if [[ -f "$dir/cert.pem" && -f "$dir/key.pem" ]]; then
+            ssl="ssl = yes
+ssl_cert = <$dir/cert.pem
+ssl_key = <$dir/key.pem"
+            tls_listener="address = 127.0.0.1
+    port = $tls_port"
+        fi
         cat >"$dir/dovecot.conf" <<CONF
 base_dir = $mail/run
 state_dir = $dir/state
@@ -83,7 +95,7 @@ instance_name = fl-test-$$
 log_path = $dir/dovecot.log
 protocols = imap
 listen = 127.0.0.1
-ssl = no
+$ssl
 disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_master_user_separator = *
@@ -94,7 +106,7 @@ service imap-login {
     port = $port
   }
   inet_listener imaps {
-    port = 0
+    $tls_listener
   }
 }
 service imap {
@@ -156,6 +168,13 @@ CONF
         for _ in $(seq 1 400); do
             if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
                 echo "dovecot listening imap 127.0.0.1:$port"
+                if [[ "$ssl" != "ssl = no" ]]; then
+                    for _ in $(seq 1 100); do
+                        (exec 3<>"/dev/tcp/127.0.0.1/$tls_port") 2>/dev/null && break
+                        sleep 0.05
+                    done
+                    echo "dovecot listening imaps 127.0.0.1:$tls_port"
+                fi
                 exit 0
             fi
             kill -0 "$(cat "$dir/dovecot.pid")" 2>/dev/null || break

@@ -45,10 +45,20 @@ class Env:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="fl-front-test.")
         self.dovecot = os.path.join(self.dir, "dovecot")
+        os.makedirs(self.dovecot)
+        # A throw-away certificate for 127.0.0.1, so that Dovecot offers TLS and STARTTLS too.
+        self.cert = os.path.join(self.dovecot, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                        os.path.join(self.dovecot, "key.pem"), "-out", self.cert, "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-batch"], check=True, capture_output=True)
         for login, password in PASSWORDS.items():
             self.script("user", login, stdin=password)
         self.script("master", "gwmaster", stdin=MASTER_PASSWORD)
-        self.dovecot_port = int(self.script("start").rsplit(":", 1)[1])
+        ports = dict((line.split(" ")[2], int(line.rsplit(":", 1)[1]))
+                     for line in self.script("start").splitlines())
+        self.dovecot_port, self.dovecot_tls_port = ports["imap"], ports["imaps"]
         self.data = os.path.join(self.dir, "front")
         for login, password in PASSWORDS.items():
             subprocess.run([os.path.join(BIN, "gwserver"), "useradd", "--data", self.data, login,
@@ -69,11 +79,11 @@ class Env:
             raise RuntimeError(f"test-dovecot.sh {args[0]}: {out.stderr}")
         return out.stdout.strip()
 
-    def start_front(self, extra):
+    def start_front(self, extra, backend=None):
         with open(os.path.join(self.dir, f"front{len(self.fronts)}.log"), "w") as log:
             proc = subprocess.Popen(
                 [os.path.join(BIN, "gwserver"), "serve", "--data", self.data, "--listen",
-                 "127.0.0.1:0", "--backend", f"imap://127.0.0.1:{self.dovecot_port}",
+                 "127.0.0.1:0", "--backend", backend or f"imap://127.0.0.1:{self.dovecot_port}",
                  "--backend-timeout", "10", *extra],
                 stdout=subprocess.PIPE, stderr=log, text=True)
         self.fronts.append(proc)
@@ -269,6 +279,41 @@ class MasterUser(unittest.TestCase):
         self.assertEqual(bob.select("user/alice/Shared", readonly=True)[0], "OK")
         self.assertEqual(bob.select("user/alice/Private", readonly=True)[0], "NO")
         bob.logout()
+
+
+class BackendTls(unittest.TestCase):
+    def test_the_backend_certificate_is_checked(self):
+        tls, plain = ENV.dovecot_tls_port, ENV.dovecot_port
+        cases = [
+            ("TLS, trusted", [f"imaps://127.0.0.1:{tls}", "--backend-ca", ENV.cert], "OK"),
+            ("STARTTLS, trusted",
+             [f"imap://127.0.0.1:{plain}", "--backend-starttls", "yes", "--backend-ca", ENV.cert],
+             "OK"),
+            ("TLS, not trusted by the system", [f"imaps://127.0.0.1:{tls}"], "certificate"),
+            ("TLS, other name", [f"imaps://localhost:{tls}", "--backend-ca", ENV.cert], "mismatch"),
+        ]
+        for label, args, want in cases:
+            with self.subTest(label):
+                index = len(ENV.fronts)
+                port = ENV.start_front(args[1:], backend=args[0])
+                m = imaplib.IMAP4("127.0.0.1", port)
+                try:
+                    got = m.login("alice", PASSWORDS["alice"])[0]
+                    m.select("INBOX")
+                    m.logout()
+                except imaplib.IMAP4.error as e:
+                    self.assertIn("[UNAVAILABLE]", str(e))
+                    got = "refused"
+                front = ENV.fronts.pop(index)
+                front.terminate()
+                front.wait(timeout=30)
+                front.stdout.close()
+                if want == "OK":
+                    self.assertEqual(got, "OK")
+                else:
+                    self.assertEqual(got, "refused")
+                    with open(os.path.join(ENV.dir, f"front{index}.log")) as log:
+                        self.assertIn(want, log.read())
 
 
 class ZBackendDown(unittest.TestCase):
