@@ -61,6 +61,7 @@ start)
         internal=""
     else
         internal="default_internal_user = $(id -un)
+default_internal_group = $(id -gn)
 default_login_user = $(id -un)
 service anvil {
   chroot =
