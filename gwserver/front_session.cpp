@@ -147,9 +147,9 @@ FrontSession::Flow FrontSession::OnLine(std::string line) {
         return Flow::Continue;
     }
     const bool own = name == "CAPABILITY" || name == "LOGIN" || name == "LOGOUT" ||
-                     name == "AUTHENTICATE" || name == "STARTTLS" || name == "XGWINIT" ||
-                     name == "XGWLIST" || name == "XGWCREATE" || name == "XGWUSERLIST" ||
-                     name == "XSWAPLET" || (name == "NOOP" && !backend_);
+                     name == "AUTHENTICATE" || name == "STARTTLS" || name == "COMPRESS" ||
+                     name == "XGWINIT" || name == "XGWLIST" || name == "XGWCREATE" ||
+                     name == "XGWUSERLIST" || name == "XSWAPLET" || (name == "NOOP" && !backend_);
     if (!own) {
         if (!backend_) {
             if (auto mark = TrailingLiteral(line); mark && mark->non_sync) {
@@ -170,6 +170,8 @@ FrontSession::Flow FrontSession::OnLine(std::string line) {
     if (name == "LOGOUT") return Logout(*cmd);
     if (name == "AUTHENTICATE") return Tagged(tag, "NO", "Unsupported authentication mechanism");
     if (name == "STARTTLS") return Tagged(tag, "BAD", "STARTTLS is not offered");
+    // Compression would change the byte stream under the front's feet.
+    if (name == "COMPRESS") return Tagged(tag, "BAD", "COMPRESS is not offered");
     if (name == "LOGIN") {
         if (backend_) return Tagged(tag, "BAD", "Already logged in");
         return Login(*cmd);
