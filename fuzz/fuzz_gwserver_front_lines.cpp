@@ -1,4 +1,5 @@
 // The front's framing of lines and literals from either side, and its backend address parser.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -321,9 +321,9 @@ FrontSession::Flow FrontSession::Forward(std::string line, const std::string& ta
     bool idling = false;
     for (;;) {
         bool want_client = idle && idling;
-        if (want_client || !backend_->channel().HasBuffered()) {
-            if (!Flush()) return Flow::Close;
-        }
+        // Answers go out in one piece when the tagged line comes (or every 64 KiB): one wakeup
+        // of the client per command. Only an idling client is told of each change at once.
+        if (want_client && !Flush()) return Flow::Close;
         if (want_client) {
             Ready r = Wait(true);
             if (r == Ready::Stop || r == Ready::Error) {
