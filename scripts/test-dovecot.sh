@@ -51,7 +51,8 @@ start)
         # own that "nobody" can reach (the test's folder is private to root).
         uid=$(id -u nobody)
         gid=$(id -g nobody)
-        mail=$(mktemp -d "${TMPDIR:-/tmp}/fl-dovecot-mail.XXXXXX")
+        # (Not under TMPDIR: a test's TMPDIR is often private to root as well.)
+        mail=$(mktemp -d /tmp/fl-dovecot-mail.XXXXXX)
         chmod 0755 "$mail"
         chown "$uid:$gid" "$mail"
         userdb_owner=nobody
