@@ -8,6 +8,7 @@
 
 #include "gwserver/admin.h"
 #include "gwserver/certificate.h"
+#include "gwserver/front_server.h"
 #include "gwserver/log.h"
 #include "gwserver/options.h"
 #include "gwserver/server.h"
@@ -120,7 +121,12 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
-    if (command == "serve") return Serve(args);
+    if (command == "serve") {
+        // With a backend the server is a front: mail lives on that IMAP server.
+        for (const std::string& a : args)
+            if (a == "--backend") return gw::ServeFront(args);
+        return Serve(args);
+    }
     if (command == "cert") return gw::RunCertCommand(args);
     if (gw::IsAdminCommand(command)) return gw::RunAdmin(command, args);
     std::cerr << "gwserver: unknown command " << command << "\n";

@@ -5,6 +5,11 @@
 #
 #   scripts/demo.sh [BIN-DIR]      (default build/bin; `make demo` builds what it needs first)
 #
+# With FL_DEMO_DOVECOT=yes the server is gwserver's front mode before a Dovecot started for this
+# run (scripts/test-dovecot.sh): the mail then lives on Dovecot. FL_DEMO_BACKEND_CHECK may name a
+# program run at the end with the Dovecot port as argument and "login password" lines on its
+# standard input, to look at what Dovecot holds.
+#
 # Everything lives in a fresh temporary folder that is kept afterwards for its logs.
 set -euo pipefail
 
@@ -19,11 +24,16 @@ mkdir -p "$logs"
 started=$SECONDS
 server_pid=""
 
+dovecot_dir=""
 stop_server() {
     if [[ -n "$server_pid" ]]; then
         kill -TERM "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
         server_pid=""
+    fi
+    if [[ -n "$dovecot_dir" ]]; then
+        "$(dirname "$0")/test-dovecot.sh" stop "$dovecot_dir" || true
+        dovecot_dir=""
     fi
 }
 trap 'stop_server; echo "demo: logs are in $logs and in each desktop under $work" >&2' EXIT
@@ -40,7 +50,17 @@ printf '%s\n' "$alice_password" |
     "$bin/gwserver" useradd --data "$server_data" alice --full-name "Alice Example" --domain example.com
 printf '%s\n' "$bob_password" |
     "$bin/gwserver" useradd --data "$server_data" bob --full-name "Bob Example" --domain example.com
-coproc SERVER { exec "$bin/gwserver" serve --data "$server_data" --listen 127.0.0.1:0 2>"$logs/gwserver.log"; }
+backend=()
+if [[ "${FL_DEMO_DOVECOT:-}" == yes ]]; then
+    dovecot_dir="$work/dovecot"
+    printf '%s\n' "$alice_password" | "$(dirname "$0")/test-dovecot.sh" user "$dovecot_dir" alice
+    printf '%s\n' "$bob_password" | "$(dirname "$0")/test-dovecot.sh" user "$dovecot_dir" bob
+    dovecot_port=$("$(dirname "$0")/test-dovecot.sh" start "$dovecot_dir" | sed -n 's/^dovecot listening imap 127.0.0.1://p')
+    [[ -n "$dovecot_port" ]] || { echo "demo: Dovecot did not start" >&2; exit 1; }
+    echo "the server is a front before Dovecot on 127.0.0.1:$dovecot_port"
+    backend=(--backend "imap://127.0.0.1:$dovecot_port")
+fi
+coproc SERVER { exec "$bin/gwserver" serve --data "$server_data" --listen 127.0.0.1:0 "${backend[@]}" 2>"$logs/gwserver.log"; }
 server_pid=$SERVER_PID
 port=""
 while read -r -t 10 word kind address <&"${SERVER[0]}"; do
@@ -132,6 +152,12 @@ step "Both synchronise again (Bob, Alice, Bob)"
 sync "$bob" "$bob_password" bob-sync-2
 sync "$alice" "" alice-sync-2
 sync "$bob" "$bob_password" bob-sync-3
+
+if [[ -n "$dovecot_dir" && -n "${FL_DEMO_BACKEND_CHECK:-}" ]]; then
+    step "What Dovecot holds"
+    printf 'alice %s\nbob %s\n' "$alice_password" "$bob_password" |
+        "$FL_DEMO_BACKEND_CHECK" "$dovecot_port"
+fi
 
 step "What each side holds"
 for folder in Contacts Calendar Tasks Notes; do

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/gwserver/dovecot_backend.h"
 #include "tests/support/test_paths.h"
 
 namespace gw::test {
@@ -76,13 +78,54 @@ int RunProgram(const std::vector<std::string>& argv_in, const std::string& input
     return WaitStatus(pid);
 }
 
-GwServerProcess::GwServerProcess() : data_(dir_ / "data") {}
+GwServerProcess::GwServerProcess() : data_(dir_ / "data") {
+    if (!DovecotBackend::Script().empty())
+        backend_ = std::make_unique<DovecotBackend>(dir_ / "dovecot");
+}
 
 GwServerProcess::~GwServerProcess() {
     if (pid_ > 0) Stop();
 }
 
+std::optional<int> GwServerProcess::BackendAdmin(const std::vector<std::string>& args,
+                                                 const std::string& input) const {
+    const std::string& command = args[0];
+    try {
+        if (command == "mailbox" && args.size() >= 3) {
+            std::string folder_class;
+            for (std::size_t i = 3; i + 1 < args.size(); ++i)
+                if (args[i] == "--class") folder_class = args[i + 1];
+            std::vector<std::string> commands = {"CREATE " + ImapQuote(args[2])};
+            if (!folder_class.empty())
+                commands.push_back("SETMETADATA " + ImapQuote(args[2]) +
+                                   " (/shared/vendor/fernlink/folder-class " +
+                                   ImapQuote(folder_class) + ")");
+            backend_->AsOwner(args[1], commands);
+            return 0;
+        }
+        if (command == "setacl" && args.size() == 5) {
+            backend_->AsOwner(
+                args[1],
+                {args[4].empty() ? "DELETEACL " + ImapQuote(args[2]) + " " + ImapQuote(args[3])
+                                 : "SETACL " + ImapQuote(args[2]) + " " + ImapQuote(args[3]) + " " +
+                                       ImapQuote(args[4])});
+            return 0;
+        }
+        if ((command == "passwd" || command == "useradd") && args.size() >= 2) {
+            backend_->SetUser(args[1], input.substr(0, input.find('\n')));
+            return std::nullopt;  // the front's directory gets it too
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return std::nullopt;
+}
+
 int GwServerProcess::Admin(std::vector<std::string> args, const std::string& input) const {
+    if (backend_ && !args.empty()) {
+        if (auto done = BackendAdmin(args, input)) return *done;
+    }
     args.insert(args.begin(), GwServerBinary());
     if (args.size() >= 2 && args[1] != "keygen" && args[1] != "sign" && args[1] != "verify") {
         args.push_back("--data");
@@ -125,6 +168,9 @@ void GwServerProcess::Start(bool tls, const std::vector<std::string>& extra) {
         args.insert(args.end(), {"--tls-listen", "127.0.0.1:0", "--cert", CertFile().string(),
                                  "--key", (dir_ / "key.pem").string()});
     }
+    if (backend_)
+        args.insert(args.end(),
+                    {"--backend", "imap://127.0.0.1:" + std::to_string(backend_->Ensure())});
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -198,6 +244,7 @@ std::string GwServerProcess::Log() const {
     std::ifstream in(dir_ / "gwserver.log");
     std::ostringstream s;
     s << in.rdbuf();
+    if (backend_) s << "--- Dovecot behind the front:\n" << backend_->Log();
     return s.str();
 }
 

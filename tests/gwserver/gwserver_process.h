@@ -4,12 +4,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
 
 namespace gw::test {
+
+class DovecotBackend;
 
 // The real gwserver program with a fresh data directory, for tests of any component. It listens
 // on 127.0.0.1 at free ports, announced on its standard output; its log goes to a file.
@@ -20,6 +24,10 @@ namespace gw::test {
 //   connect to 127.0.0.1:server.Port() ...
 //
 // Failures to start or administer throw std::runtime_error with the server's own message.
+//
+// With FL_TEST_DOVECOT set (the "front" tests), the same calls run gwserver as a front before a
+// Dovecot of its own: users go to both, mailboxes and ACL entries to Dovecot over IMAP, and
+// Stop/Kill end the front only (the mail stays on Dovecot).
 class GwServerProcess {
 public:
     GwServerProcess();
@@ -62,6 +70,10 @@ private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
     std::uint16_t tls_port_ = 0;
+    std::unique_ptr<DovecotBackend> backend_;
+    // The Dovecot side of Admin; nullopt for commands that concern only the front's store.
+    std::optional<int> BackendAdmin(const std::vector<std::string>& args,
+                                    const std::string& input) const;
 };
 
 // Runs a program (no shell, found on PATH) with `input` on standard input; when `output` is given,
