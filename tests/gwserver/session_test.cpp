@@ -221,6 +221,113 @@ TEST_F(SessionTest, MessageRightsAreEnforced) {
     EXPECT_THAT(C(*alice, "a SETACL Box bob q"), HasSubstr("BAD"));
 }
 
+// Each command that needs a right, run by bob on alice's mailboxes: with only the rights needed to
+// get there plus its own letter it succeeds, with every letter but its own it fails, so no two
+// letters can be mixed up. The owner needs no ACL entry at all. "%" stands for the owner's prefix.
+TEST_F(SessionTest, EachCommandNeedsItsOwnRightLetter) {
+    struct Case {
+        const char* select;  // selected first, or ""
+        const char* command;
+        const char* base;  // rights needed to reach the command
+        char letter;
+        const char* success;  // in the answer when the command was allowed
+    };
+    const Case cases[] = {
+        {"", "SELECT %Box", "l", 'r', "b OK"},
+        {"", "EXAMINE %Box", "l", 'r', "b OK"},
+        {"", "STATUS %Box (MESSAGES)", "l", 'r', "b OK"},
+        {"", "LIST \"\" %Box", "", 'l', "* LIST"},
+        {"%Box", "STORE 1 +FLAGS (\\Seen)", "lr", 's', "b OK"},
+        {"%Box", "STORE 1 -FLAGS (\\Deleted)", "lr", 'd', "b OK"},
+        {"%Box", "STORE 1 +FLAGS (\\Flagged)", "lr", 'w', "b OK"},
+        {"%Box", "STORE 1 +FLAGS (Custom)", "lr", 'w', "b OK"},
+        {"%Box", "EXPUNGE", "lr", 'd', "b OK"},
+        {"%Box", "UID EXPUNGE 1", "lr", 'd', "b OK"},
+        {"", "APPEND %Box {1+}\r\ny", "l", 'i', "b OK"},
+        {"%Box", "COPY 1 %Box/Sub", "lr", 'i', "b OK"},
+        {"", "CREATE %Box/New", "l", 'c', "b OK"},
+        {"", "DELETE %Box/Sub", "l", 'c', "b OK"},
+        {"", "RENAME %Box/Sub %Box/Moved", "l", 'c', "b OK"},
+        {"", "GETACL %Box", "l", 'a', "b OK"},
+        {"", "SETACL %Box carol r", "l", 'a', "b OK"},
+        {"", "DELETEACL %Box carol", "l", 'a', "b OK"},
+        {"", "LISTRIGHTS %Box carol", "l", 'a', "b OK"},
+    };
+    auto named = [](std::string text, const std::string& prefix) {
+        for (std::size_t at; (at = text.find('%')) != std::string::npos;)
+            text.replace(at, 1, prefix);
+        return text;
+    };
+    // A fresh Box with one \Deleted message and a subfolder; bob and carol get `rights` on both.
+    auto reset = [&](const std::string& rights) {
+        auto alice = LoggedIn("alice");
+        C(*alice, "a DELETE Box");
+        EXPECT_EQ(C(*alice, "a CREATE Box/Sub"), "a OK CREATE completed\r\n");
+        EXPECT_THAT(C(*alice, "a APPEND Box (\\Deleted) {1+}\r\nx"), HasSubstr("a OK"));
+        for (const char* box : {"Box", "Box/Sub"}) {
+            C(*alice, std::string("a SETACL ") + box + " carol r");
+            if (!rights.empty()) C(*alice, std::string("a SETACL ") + box + " bob " + rights);
+        }
+    };
+    auto run = [&](const Case& c, const std::string& login, const std::string& prefix) {
+        auto session = LoggedIn(login);
+        if (*c.select) {
+            EXPECT_THAT(C(*session, "b SELECT " + named(c.select, prefix)), HasSubstr("b OK"));
+        }
+        return C(*session, "b " + named(c.command, prefix));
+    };
+    const std::string all = "lrswipcda";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string others = all;
+        others.erase(others.find(c.letter), 1);
+        reset(std::string(c.base) + c.letter);
+        EXPECT_THAT(run(c, "bob", "user/alice/"), HasSubstr(c.success));
+        reset(others);
+        EXPECT_THAT(run(c, "bob", "user/alice/"), Not(HasSubstr(c.success)));
+        reset("");
+        EXPECT_THAT(run(c, "alice", ""), HasSubstr(c.success));
+    }
+}
+
+// APPEND and COPY keep a flag only where the appender holds its right; the rest is dropped.
+TEST_F(SessionTest, AppendAndCopyKeepOnlyTheFlagsTheirRightsAllow) {
+    auto alice = LoggedIn("alice");
+    auto bob = LoggedIn("bob");
+    C(*alice, "a CREATE Box");
+    C(*alice, "a APPEND INBOX {1+}\r\nx");
+    C(*alice, "a SETACL INBOX bob lr");
+    C(*alice, "a SELECT INBOX");
+    struct Case {
+        const char* flag;
+        char letter;
+    };
+    for (const Case& c : {Case{"\\Seen", 's'}, Case{"\\Deleted", 'd'}, Case{"\\Flagged", 'w'},
+                          Case{"Custom", 'w'}}) {
+        SCOPED_TRACE(c.flag);
+        C(*alice, std::string("a STORE 1 FLAGS (") + c.flag + ")");
+        std::string others = "lrswipcda";
+        others.erase(others.find(c.letter), 1);
+        for (const std::string& rights : {std::string("lri") + c.letter, others}) {
+            SCOPED_TRACE(rights);
+            const bool allowed = rights.find(c.letter) != std::string::npos;
+            C(*alice, "a SETACL Box bob " + rights);
+            C(*bob, "b SELECT user/alice/INBOX");
+            EXPECT_THAT(C(*bob, std::string("b APPEND user/alice/Box (") + c.flag + ") {1+}\r\ny"),
+                        HasSubstr("b OK"));
+            EXPECT_THAT(C(*bob, "b COPY 1 user/alice/Box"), HasSubstr("b OK"));
+            C(*alice, "a SELECT Box");
+            const std::string flags = C(*alice, "a FETCH 1:* (FLAGS)");
+            EXPECT_EQ(flags.find(c.flag) != std::string::npos, allowed) << flags;
+            EXPECT_EQ(flags.find(c.flag, flags.find(c.flag) + 1) != std::string::npos, allowed)
+                << flags;
+            C(*alice, "a STORE 1:* FLAGS (\\Deleted)");
+            C(*alice, "a EXPUNGE");
+            C(*alice, "a SELECT INBOX");
+        }
+    }
+}
+
 TEST_F(SessionTest, GreetingProofFollowsTheConfiguredTagAndSuffix) {
     auto alice = LoggedIn("alice");
     EXPECT_EQ(C(*alice, "a XGWINIT 1.0 Ab3dEf7hIj9kLm1n"),

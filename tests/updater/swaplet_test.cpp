@@ -1,5 +1,6 @@
 #include "updater/swaplet.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -64,6 +65,27 @@ protected:
     fl::test::TempDir dir_;
     std::vector<pid_t> hosts_;
 };
+
+TEST_F(SwapletTest, InstallerRunsOnlyOnceTheHostHasEnded) {
+    const auto installer = dir_ / "OutlookPluginInstall.exe";
+    const auto ended = dir_ / "host-ended";
+    test::WriteInstaller(installer, dir_ / "ran", ended);
+    // A host that leaves a mark and ends after about 100 ms, much later than the short waits for
+    // a missing host and for settling: an updater that did not wait for it would be too early.
+    const std::string endedPath = ended.string();
+    const pid_t host = fork();
+    if (host == 0) {
+        usleep(100000);
+        const int fd = open(endedPath.c_str(), O_CREAT | O_WRONLY, 0600);
+        if (fd >= 0) close(fd);
+        _exit(0);
+    }
+    ASSERT_GT(host, 0);
+    hosts_.push_back(host);
+    EXPECT_EQ(RunSwaplet({std::to_string(host), installer.string()}, {60s, 10ms, 10ms}), 0);
+    EXPECT_EQ(test::ReadFile(dir_ / "ran"), "/s\nafter-host\n");
+    EXPECT_FALSE(std::filesystem::exists(installer));
+}
 
 TEST_F(SwapletTest, HostStillRunningAfterTheWaitGetsTheInstallerAnyway) {
     const auto installer = dir_ / "OutlookPluginInstall.exe";

@@ -296,6 +296,31 @@ TEST_P(OrdinaryMail, BecomesAnItem) {
 INSTANTIATE_TEST_SUITE_P(Cases, OrdinaryMail, ::testing::ValuesIn(kMailCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each X-Priority value, and none, lands on its own importance (0 low, 1 normal, 2 high).
+TEST_F(ConvertTest, XPriorityGivesTheImportance) {
+    struct Case {
+        const char* header;
+        std::int32_t importance;
+    };
+    ScratchStore& store = NewStore("priority");
+    for (const Case& c : {Case{"X-Priority: 1 (Highest)\n", 2}, Case{"X-Priority: 2\n", 2},
+                          Case{"X-Priority: 3\n", 1}, Case{"X-Priority: 4\n", 0},
+                          Case{"X-Priority: 5 (Lowest)\n", 0}, Case{"", 1}}) {
+        SCOPED_TRACE(c.header);
+        com::Ptr<IMessage> item = store.NewMessage();
+        mime::TIdMessage msg;
+        TMsgImport convert;
+        ASSERT_TRUE(
+            convert.TextToMessage(Crlf(std::string("Subject: p\n") + c.header + "\nbody\n"), msg)
+                .ok());
+        ASSERT_TRUE(convert.MessageToItem(msg, item.get(), false).ok());
+        ASSERT_EQ(item->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+        const PropValue importance = Prop(store.Reopen(item.get()).get(), PR_IMPORTANCE);
+        ASSERT_NE(importance.As<std::int32_t>(), nullptr);
+        EXPECT_EQ(*importance.As<std::int32_t>(), c.importance);
+    }
+}
+
 TEST_F(ConvertTest, AnItemThatRefusesTheHeaderPropertiesGivesAFailure) {
     ScratchStore& store = NewStore("inbox");
     com::Ptr<IMessage> item = store.NewMessage();

@@ -42,7 +42,13 @@ public:
                    std::uint64_t* written) override {
         return inner_->CopyTo(target, size, read, written);
     }
-    HRESULT Commit(ULONG flags) override { return inner_->Commit(flags); }
+    HRESULT Commit(ULONG flags) override {
+        if (fault_->failingCommits > 0) {
+            --fault_->failingCommits;
+            return STG_E_MEDIUMFULL;
+        }
+        return inner_->Commit(flags);
+    }
     HRESULT Revert() override { return inner_->Revert(); }
     HRESULT Stat(com::STATSTG* stat, ULONG flags) override { return inner_->Stat(stat, flags); }
 

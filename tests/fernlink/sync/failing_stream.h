@@ -13,6 +13,8 @@ struct WriteFault {
     enum class Kind { Error, Throw } kind = Kind::Error;
     std::uint64_t budget = 0;  // bytes written successfully before the failure
     bool armed = true;         // disarm to let writes through again
+    // Commits that fail before reaching the stream, leaving the written bytes uncommitted there.
+    int failingCommits = 0;
 };
 
 // `message` seen through wrappers whose attachments open log streams that fail as `fault` says;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -139,6 +140,9 @@ TEST_F(SyncLogTest, StoredStreamsReadAsFarAsTheyCanBeTrusted) {
         {"cut in the modification time", Cat({I32(2), longEntry, I32(2), id, I32(5)}), {read}},
         {"cut before the flags byte", Cat({I32(2), longEntry, I32(0), I32(8)}), {read}},
         {"fewer entries than counted", Cat({I32(3), longEntry, longEntry}), {read, read}},
+        // Bytes after the counted entries are not read, even when they would make an entry.
+        {"junk after the last entry", Cat({I32(1), longEntry, Text("junk")}), {read}},
+        {"an entry's worth after the last", Cat({I32(1), longEntry, longEntry}), {read}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,6 +240,62 @@ INSTANTIATE_TEST_SUITE_P(Faults, SyncLogWriteFaultTest,
                                            FaultCase{"MidEntry", WriteFault::Kind::Error, 10},
                                            FaultCase{"Throws", WriteFault::Kind::Throw, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A commit that fails leaves the stream holding bytes nobody knows; the next save must write the
+// whole log, whatever the failed step had written.
+TEST_F(SyncLogTest, WriterRewritesEverythingAfterAFailedCommit) {
+    const TSyncEntries previous(five_.begin(), five_.begin() + 2);
+    struct Case {
+        const char* name;
+        std::function<bool(TSyncLogWriter&)> failing;
+    };
+    const Case cases[] = {
+        {"append", [&](TSyncLogWriter& w) { return w.Append(five_[4]); }},
+        {"grown list", [&](TSyncLogWriter& w) { return w.Write(five_); }},
+        {"first entry grows",
+         [&](TSyncLogWriter& w) {
+             TSyncEntries list = previous;
+             list[0].EntryID += "longer identifier";
+             return w.Write(list);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteSyncLog(message_.get(), previous));
+        auto fault = std::make_shared<WriteFault>();
+        fault->armed = false;
+        fault->failingCommits = 1;
+        auto wrapped = WrapWithWriteFault(message_, fault);
+        auto writer = TSyncLogWriter::Open(wrapped.get());
+        ASSERT_TRUE(writer);
+
+        EXPECT_FALSE(c.failing(*writer));
+        EXPECT_EQ(writer->Entries(), previous);
+        EXPECT_EQ(StreamBytes(wrapped.get()), EncodeSyncLog(previous));
+
+        ASSERT_TRUE(writer->Append(five_[2]));
+        TSyncEntries expected = previous;
+        expected.push_back(five_[2]);
+        EXPECT_EQ(writer->Entries(), expected);
+        EXPECT_EQ(StreamBytes(wrapped.get()), EncodeSyncLog(expected));
+        writer.reset();
+        wrapped.reset();
+        EXPECT_EQ(StoredLog(), expected);
+    }
+}
+
+// A stream with bytes after its last entry is made canonical by the first save.
+TEST_F(SyncLogTest, WriterDropsJunkAfterTheLastEntry) {
+    Bytes stored = EncodeSyncLog({five_[0]});
+    const Bytes junk(64, 0x5A);
+    stored.insert(stored.end(), junk.begin(), junk.end());
+    PutStreamBytes(message_.get(), stored);
+    auto writer = TSyncLogWriter::Open(message_.get());
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->Entries(), TSyncEntries{five_[0]});
+    ASSERT_TRUE(writer->Append(five_[2]));
+    EXPECT_EQ(StreamBytes(message_.get()), EncodeSyncLog({five_[0], five_[2]}));
+}
 
 // The writer's stream after each step equals what a full rewrite of the same list gives.
 TEST_F(SyncLogTest, WriterStepsGiveTheBytesOfAFullRewrite) {

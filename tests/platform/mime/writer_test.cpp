@@ -158,6 +158,34 @@ TEST(Writer, OutputReadsBackToTheSameMessage) {
     EXPECT_EQ(ReadFileBytes(tnef->StoredPathName()), Bytes0To129());
 }
 
+// A body line that would put the boundary delimiter at the start of a line, once split at CR
+// and LF, is sent quoted-printable; the delimiter anywhere else leaves the text as it is.
+TEST(Writer, TextThatCouldEndThePartIsQuoted) {
+    const std::string delimiter = "--=_NextPart_2rfkindysadvnqw3nerasdf";
+    struct Case {
+        std::string line;
+        bool quoted;
+    };
+    for (const Case& c :
+         {Case{delimiter, true}, Case{"a\r" + delimiter, true}, Case{"a\n" + delimiter, true},
+          Case{"a\r\n" + delimiter, true}, Case{"a\r\n\r\nb\n" + delimiter + "--", true},
+          Case{"a " + delimiter, false}, Case{"-" + delimiter, false}}) {
+        SCOPED_TRACE(c.line);
+        TempDir dir;
+        TIdMessage message;
+        message.Body = {"first", c.line};
+        AddTnef(message, dir, "abc");
+        const WriteResult written = WriteMessage(message, {0});
+        ASSERT_TRUE(written.ok()) << written.Error;
+        const bool quoted = written.Text.find("Content-Transfer-Encoding: quoted-printable\r\n") !=
+                            std::string::npos;
+        EXPECT_EQ(quoted, c.quoted);
+        TIdMessage read;
+        ASSERT_TRUE(ReadMessage(written.Text, dir.path(), read).ok());
+        EXPECT_EQ(read.MessageParts.size(), 2u);  // the text and the TNEF part, nothing split off
+    }
+}
+
 TEST(Writer, DatesTheMessageNowUnlessToldToUseItsDate) {
     TIdMessage message;  // UseNowForDate is on by default; the own date is the zero date
     WriteResult written = WriteMessage(message, {0});
