@@ -107,7 +107,9 @@ constexpr const char* kUsage =
     "        with a certificate the plain port offers STARTTLS; logins without TLS are\n"
     "        accepted from loopback peers only\n"
     "  cert --out DIR [--names NAME,...] [--days N]\n"
-    "        makes a self-signed certificate for a test or demo and prints its fingerprint\n";
+    "        makes a self-signed certificate for a test or demo and prints its fingerprint\n"
+    "  serve --backend imap://HOST:PORT|imaps://HOST:PORT --data DIR ...\n"
+    "        a front: mail, folders, flags and ACLs stay on that IMAP server\n";
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
