@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/store/uPSTStores.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
@@ -122,9 +124,19 @@ public:
             return false;
         }
         if (progress_.CancelledByEngine()) {
+            // The library's own words say what happened (a silent server, an answer over a
+            // limit); without them the user would have to dig in Fernlink.log.
+            std::string reason;
+            {
+                std::lock_guard lock(IMAPLock());
+                if (TIMAPMailboxes* registry = IMAPMailboxes(); registry != nullptr) {
+                    const std::vector<std::string> library = registry->Errors();
+                    if (!library.empty()) reason = ": " + Printable(library.back());
+                }
+            }
             std::fprintf(err_,
-                         "fernlink-sync: %s: cancelled, the connection to the server was lost\n",
-                         request.Label.c_str());
+                         "fernlink-sync: %s: cancelled, the connection to the server was lost%s\n",
+                         request.Label.c_str(), reason.c_str());
             tally_.Errors = true;
             return false;
         }
