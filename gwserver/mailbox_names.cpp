@@ -2,25 +2,40 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace gw {
 namespace {
 
+// One pass over the name with the set of pattern positions still alive: O(name x pattern) time
+// and O(pattern) memory whatever the wildcards, never backtracking.
 bool Match(std::string_view n, std::string_view p) {
-    while (!p.empty()) {
-        char c = p.front();
-        if (c == '*' || c == '%') {
-            p.remove_prefix(1);
-            for (std::size_t i = 0; i <= n.size(); ++i) {
-                if (Match(n.substr(i), p)) return true;
-                if (i < n.size() && c == '%' && n[i] == kDelimiter) return false;
+    std::vector<char> alive(p.size() + 1, 0), next(p.size() + 1, 0);
+    // A wildcard may match nothing: what is alive before it is alive after it.
+    auto close = [&](std::vector<char>& set) {
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (set[i] && (p[i] == '*' || p[i] == '%')) set[i + 1] = 1;
+    };
+    alive[0] = 1;
+    close(alive);
+    for (char c : n) {
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            if (!alive[i]) continue;
+            if (p[i] == '*' || (p[i] == '%' && c != kDelimiter)) {
+                next[i] = 1;  // the wildcard takes this character too
+                any = true;
+            } else if (p[i] == c) {
+                next[i + 1] = 1;
+                any = true;
             }
-            return false;
         }
-        if (n.empty() || n.front() != c) return false;
-        n.remove_prefix(1);
-        p.remove_prefix(1);
+        if (!any) return false;
+        close(next);
+        alive.swap(next);
     }
-    return n.empty();
+    return alive[p.size()] != 0;
 }
 
 }  // namespace
@@ -46,10 +61,18 @@ std::string CanonicalMailboxName(std::string_view name) {
     return std::string(name);
 }
 
+bool PlainComponents(std::string_view name) {
+    for (;;) {
+        const std::size_t slash = name.find(kDelimiter);
+        const std::string_view part = name.substr(0, slash);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);
+    }
+}
+
 bool ValidMailboxName(std::string_view name) {
-    if (name.empty() || name.size() > 1000 || name.front() == kDelimiter ||
-        name.back() == kDelimiter || name.find("//") != std::string_view::npos)
-        return false;
+    if (name.empty() || name.size() > 1000 || !PlainComponents(name)) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '*' || c == '%') return false;
     return true;

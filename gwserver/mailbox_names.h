@@ -18,8 +18,11 @@ bool MatchesPattern(std::string_view name, std::string_view pattern);
 // component in any letter case.
 std::string CanonicalMailboxName(std::string_view name);
 
-// Whether a name relative to its owner may be created: not empty, no empty component, no
-// wildcard or control characters, at most 1000 bytes.
+// Whether every component of `name` is a plain name: none empty, "." or "..".
+bool PlainComponents(std::string_view name);
+
+// Whether a name relative to its owner may be created: not empty, no empty, "." or ".."
+// component, no wildcard or control characters, at most 1000 bytes.
 bool ValidMailboxName(std::string_view name);
 
 // The names of the ancestors of a name, outermost first ("a", "a/b" for "a/b/c").

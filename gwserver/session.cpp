@@ -198,6 +198,10 @@ Session::Reply Session::Login(const Command& cmd) {
 // ---- names and rights ----
 
 std::optional<Session::Target> Session::Resolve(Store::Tx& tx, const std::string& name) {
+    // "a/../b" and its kind name nothing: no second spelling of a mailbox, nothing to climb.
+    if (!PlainComponents(name)) return std::nullopt;
+    // "user/<own login>/X" is the user's own X under another spelling: it resolves to the same
+    // mailbox, with the owner's rights and no others.
     if (name.compare(0, kOtherUsersPrefix.size(), kOtherUsersPrefix) == 0) {
         std::size_t slash = name.find(kDelimiter, kOtherUsersPrefix.size());
         if (slash == std::string::npos) return std::nullopt;

@@ -42,7 +42,9 @@ Session::Reply Session::Create(const Command& cmd, std::optional<std::string> fo
         if (!nil && !a[1].text.empty()) folder_class = a[1].text;
     }
     auto tx = store_.Write();
-    auto t = Resolve(tx, StripTrailingDelimiter(*AStr(a[0])));
+    const std::string wanted = StripTrailingDelimiter(*AStr(a[0]));
+    if (!PlainComponents(wanted)) return {"NO", "[CANNOT] Invalid mailbox name"};
+    auto t = Resolve(tx, wanted);
     if (!t) return {"NO", "[NOPERM] Permission denied"};
     if (!ValidMailboxName(t->local)) return {"NO", "[CANNOT] Invalid mailbox name"};
     bool own = t->owner == user_->id;
@@ -99,7 +101,9 @@ Session::Reply Session::Rename(const Command& cmd) {
     auto mb =
         Open(tx, StripTrailingDelimiter(*AStr(a[0])), kRightCreate, &error, "NONEXISTENT", &from);
     if (!mb) return error;
-    auto to = Resolve(tx, StripTrailingDelimiter(*AStr(a[1])));
+    const std::string wanted = StripTrailingDelimiter(*AStr(a[1]));
+    if (!PlainComponents(wanted)) return {"NO", "[CANNOT] Invalid mailbox name"};
+    auto to = Resolve(tx, wanted);
     if (!to) return {"NO", "[NOPERM] Permission denied"};
     if (to->owner != from.owner) return {"NO", "[CANNOT] Mailboxes cannot move to another user"};
     if (!ValidMailboxName(to->local)) return {"NO", "[CANNOT] Invalid mailbox name"};

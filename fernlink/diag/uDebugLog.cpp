@@ -1,6 +1,7 @@
 #include "fernlink/diag/uDebugLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,8 +37,11 @@ std::string FormatLine(std::string_view text) {
 // One write of the whole line with O_APPEND, so that lines of other processes writing the same
 // log never interleave with it.
 void AppendLine(const std::filesystem::path& file, const std::string& line) {
-    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // The log names other users' folders and items: for the owner's eyes only, also when an
+    // older version created it readable by all.
+    const int fd = open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
+    fchmod(fd, 0600);
     std::size_t written = 0;
     while (written < line.size()) {
         const ssize_t n = write(fd, line.data() + written, line.size() - written);
@@ -59,7 +63,9 @@ void RotateWhenFull(const std::filesystem::path& log) {
     std::filesystem::remove(rotated, error);
     std::filesystem::rename(log, rotated, error);
     if (error) return;
-    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::filesystem::permissions(
+        rotated, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
 }
 

@@ -1,6 +1,7 @@
 #include "fernlink/diag/uDebugSaveMessages.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,9 +43,32 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-void WriteNewFile(const std::filesystem::path& file, std::string_view text) {
-    // O_EXCL: an existing file (or anything else by that name) is never touched.
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// Opens (creating when missing) the directory `relative` below `base`, one component at a time
+// and never through a symbolic link, so a link planted under the save folder cannot send the file
+// elsewhere. -1 when a component is a link or cannot be made.
+int OpenDirectoryBelow(const std::filesystem::path& base, std::string_view relative) {
+    int dir = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (dir >= 0 && !relative.empty()) {
+        const auto slash = relative.find('/');
+        const std::string part(relative.substr(0, slash));
+        relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (mkdirat(dir, part.c_str(), 0700) != 0 && errno != EEXIST) {
+            close(dir);
+            return -1;
+        }
+        const int next = openat(dir, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        dir = next;
+    }
+    return dir;
+}
+
+void WriteNewFile(int dir, const std::string& name, std::string_view text) {
+    // O_EXCL: an existing file (or anything else by that name, a link included) is never
+    // touched. The messages are other users' private items: for the owner's eyes only.
+    const int fd =
+        openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::string data(text);
     data += "\r\n";
@@ -107,10 +131,15 @@ void SaveMessage(std::uint32_t uid, std::string_view mailboxName, std::string_vi
                        "\"");
             return;
         }
-        const std::filesystem::path dir = base / std::string(login) / std::string(folder);
-        std::error_code error;
-        std::filesystem::create_directories(dir, error);
-        WriteNewFile(dir / (std::to_string(uid) + ".eml"), text);
+        const int dir = OpenDirectoryBelow(base, std::string(login) + "/" + std::string(folder));
+        if (dir < 0) {
+            LogMessage("SaveMessage: not saving UID " + std::to_string(uid) + ": cannot make \"" +
+                       Printable(login) + "/" + Printable(folder) +
+                       "\" below the save folder without following a link");
+            return;
+        }
+        WriteNewFile(dir, std::to_string(uid) + ".eml", text);
+        close(dir);
     } catch (...) {
         // A debugging aid: it never disturbs the fetch.
     }

@@ -394,5 +394,29 @@ TEST_F(SessionTest, TransportDecidesStartTlsAndLoginDisabled) {
     EXPECT_EQ(C(s, "t STARTTLS"), "t BAD STARTTLS not available\r\n");
 }
 
+// No second spelling of a mailbox reaches past the ACLs: "." and ".." components name nothing,
+// and "user/<own login>/X" is the owner's own X.
+TEST_F(SessionTest, NamesWithDotComponentsOrOwnPrefixBypassNothing) {
+    auto alice = LoggedIn("alice");
+    auto bob = LoggedIn("bob");
+    EXPECT_EQ(C(*alice, "a CREATE Private"), "a OK CREATE completed\r\n");
+    for (const char* name : {"Foo/../Bar", "./X", "X/.", "X//Y"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(C(*alice, std::string("a CREATE \"") + name + "\""),
+                    HasSubstr("NO [CANNOT] Invalid mailbox name"));
+    }
+    // Bob reaches alice's folder through neither a climbing name nor alice's prefix.
+    for (const char* name : {"user/alice/Private", "INBOX/../user/alice/Private",
+                             "user/bob/../alice/Private", "user/alice/./Private"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THAT(C(*bob, std::string("b SELECT \"") + name + "\""), HasSubstr("b NO"));
+    }
+    EXPECT_THAT(C(*alice, "a SELECT user/alice/Private"), HasSubstr("a OK"));
+    EXPECT_EQ(C(*alice, "a LIST \"\" *"),
+              "* LIST () \"/\" \"INBOX\"\r\n"
+              "* LIST () \"/\" \"Private\"\r\n"
+              "a OK LIST completed\r\n");
+}
+
 }  // namespace
 }  // namespace gw

@@ -114,17 +114,24 @@ TEST(MailboxNames, PatternsAndNames) {
         {"user", "%", true},       {"user/bob", "%", false},
         {"Contacts", "C%s", true}, {"abc", "a%%*c", true},
         {"abc", "abcd", false},    {"", "", true},
+        {"a/b", "a*b", true},      {"a/b", "a%b", false},
+        {"aXbXc", "*b*c", true},   {"aXbXc", "*c*b", false},
     };
     for (const Row& r : rows)
         EXPECT_EQ(MatchesPattern(r.name, r.pattern), r.match) << r.name << " " << r.pattern;
-    // Adversarial patterns stay fast.
+    // Adversarial patterns: alternating wildcards and letters that never finish matching.
     EXPECT_FALSE(
         MatchesPattern(std::string(900, 'a'), std::string(50, '*') + "b" + std::string(50, '%')));
+    std::string alternating;
+    for (int i = 0; i < 500; ++i)
+        alternating += "*a";
+    EXPECT_FALSE(MatchesPattern(std::string(1000, 'a'), alternating + "b"));
 
     EXPECT_EQ(CanonicalMailboxName("inbox"), "INBOX");
     EXPECT_EQ(CanonicalMailboxName("Inbox/Sub"), "INBOX/Sub");
     EXPECT_EQ(CanonicalMailboxName("Inboxes"), "Inboxes");
-    for (const char* bad : {"", "/a", "a/", "a//b", "a*", "a%b", "a\nb"})
+    for (const char* bad : {"", "/a", "a/", "a//b", "a*", "a%b", "a\nb", "Foo/../Bar", "..", ".",
+                            "a/./b", "a/..", "../etc"})
         EXPECT_FALSE(ValidMailboxName(bad)) << bad;
     EXPECT_EQ(Ancestors("a/b/c"), (std::vector<std::string>{"a", "a/b"}));
     EXPECT_TRUE(InSubtree("a/b", "a"));

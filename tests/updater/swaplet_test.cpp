@@ -147,5 +147,27 @@ TEST_F(SwapletTest, WrongArgumentCountTouchesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
 }
 
+// The installer is deleted only while its path still names the file that ran.
+TEST_F(SwapletTest, DeletesExactlyTheFileItRan) {
+    const auto installer = dir_ / "OutlookPluginInstall.exe";
+    {
+        // An installer that puts another file where it was.
+        std::ofstream script(installer);
+        script << "#!/bin/sh\nprintf kept > '" << (dir_ / "other").string() << "'\nmv '"
+               << (dir_ / "other").string() << "' \"$0\"\n";
+    }
+    std::filesystem::permissions(installer, std::filesystem::perms::owner_all);
+    EXPECT_EQ(RunSwaplet({"0", installer.string()}, kShort), 0);
+    EXPECT_EQ(test::ReadFile(installer), "kept");
+
+    // A link in the installer's place is neither followed nor removed with its target.
+    const auto target = dir_ / "target";
+    std::ofstream(target) << "precious";
+    const auto link = dir_ / "link.exe";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(RunSwaplet({"0", link.string()}, kShort), 0);
+    EXPECT_EQ(test::ReadFile(target), "precious");
+}
+
 }  // namespace
 }  // namespace swaplet

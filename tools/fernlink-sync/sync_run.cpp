@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/store/uPSTStores.h"
@@ -166,9 +168,19 @@ private:
             tally_.Errors = true;
             stop = true;
         } else if (progress_.CancelledByEngine()) {
+            // The library's own words say what happened (a silent server, an answer over a
+            // limit); without them the user would have to dig in Fernlink.log.
+            std::string reason;
+            {
+                std::lock_guard lock(IMAPLock());
+                if (TIMAPMailboxes* registry = IMAPMailboxes(); registry != nullptr) {
+                    const std::vector<std::string> library = registry->Errors();
+                    if (!library.empty()) reason = ": " + Printable(library.back());
+                }
+            }
             std::fprintf(err_,
-                         "fernlink-sync: %s: cancelled, the connection to the server was lost\n",
-                         label.c_str());
+                         "fernlink-sync: %s: cancelled, the connection to the server was lost%s\n",
+                         label.c_str(), reason.c_str());
             tally_.Errors = true;
             stop = true;
         } else if (progress_.IsCancelled()) {

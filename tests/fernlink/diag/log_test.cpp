@@ -108,6 +108,21 @@ TEST_F(LogTest, RotatesAtStartFromExactly512KiB) {
     }
 }
 
+// The log and its rotated copy name other users' items: the owner's alone, also when an older
+// log was readable by all.
+TEST_F(LogTest, LogFilesAreTheOwnersAlone) {
+    WriteFile(Log(), kLogRotationSize, 'x');
+    std::filesystem::permissions(Log(), std::filesystem::perms(0644));
+    StartLog();
+    EndLog();
+    const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    for (const auto& file : {Log(), Rotated()}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(std::filesystem::status(file).permissions() & others,
+                  std::filesystem::perms::none);
+    }
+}
+
 TEST_F(LogTest, MissingLogIsCreatedWithoutRotation) {
     StartLog();
     EXPECT_TRUE(std::filesystem::exists(Log()));

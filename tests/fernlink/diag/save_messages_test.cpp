@@ -73,6 +73,27 @@ TEST_F(SaveMessagesTest, SavesEachUidOnceUnderLoginAndFolder) {
     EXPECT_EQ(ReadFile(saveDir_ / "joe" / "INBOX" / "4294967295.eml"), "max\r\n");
 }
 
+// Saved messages are the owner's alone, and a link under the save folder is never followed.
+TEST_F(SaveMessagesTest, SavedFilesArePrivateAndLinksAreNotFollowed) {
+    Configure(1, saveDir_.string());
+    LoadDebugOptions();
+    SaveMessage(1, "{h}INBOX", "joe", "mine");
+    EXPECT_EQ(std::filesystem::status(saveDir_ / "joe" / "INBOX" / "1.eml").permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+
+    const auto elsewhere = root_ / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_symlink(elsewhere, saveDir_ / "eve");
+    std::filesystem::create_symlink(elsewhere, saveDir_ / "joe" / "Linked");
+    SaveMessage(2, "{h}INBOX", "eve", "through a link");
+    SaveMessage(3, "{h}Linked/Sub", "joe", "through a link");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_NE(Log().find("SaveMessage: not saving UID 2: cannot make \"eve/INBOX\""),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(SaveMessagesTest, MailboxWithoutServerPartIsUsedWhole) {
     Configure(1, saveDir_.string());
     LoadDebugOptions();
