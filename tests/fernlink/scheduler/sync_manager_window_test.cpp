@@ -16,6 +16,7 @@
 #include "platform/outlook/host/host.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/window.h"
 #include "tests/fernlink/scheduler/scheduler_support.h"
 #include "tests/fernlink/ui/qt_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +189,12 @@ TEST_F(SyncManagerWindowTest, MinimiseHidesAndADoubleClickOnTheTrayIconBringsItB
     EXPECT_TRUE(w.isVisible());
     w.bntHide->click();
     EXPECT_FALSE(w.isVisible());
+
+    // Closing only hides: the window and its handle stay for the next request.
+    manager_->ShowWindow();
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(win::IsWindow(w.Handle()));
 }
 
 TEST_F(SyncManagerWindowTest, AboutBoxIsOwnedByTheWindow) {
