@@ -255,6 +255,23 @@ TEST_F(SyncHierarchy, ForbiddenCharactersInNamesBecomeUnderscores) {
     EXPECT_THAT(server, Contains("Caf&AOk- ______|IPF.Contact"));
 }
 
+// A server folder whose name holds characters a local name cannot stays paired with that name:
+// no second server folder under the cleaned name, no new local folder on every request.
+TEST_F(SyncHierarchy, AServerNameCleanedLocallyStaysPairedWithTheServerFolder) {
+    ASSERT_TRUE(Server()->CreateFolder("Time: Q1", "IPF.Contact"));
+    ASSERT_THAT(Sync("Box A").Errors, IsEmpty());
+    EXPECT_THAT(FolderLog("Box A"), Contains("Time: Q1"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const TRun again = Sync("Box A");
+        EXPECT_THAT(again.Errors, IsEmpty());
+        EXPECT_THAT(Matching(again.Log, "Creating"), IsEmpty());
+        EXPECT_THAT(Matching(again.Log, "Renaming"), IsEmpty());
+        EXPECT_THAT(Matching(ServerFolders(), "Time"), ElementsAre("Time: Q1|IPF.Contact"));
+        EXPECT_THAT(Matching(FolderLog("Box A"), "Time"), ElementsAre("Time: Q1"));
+    }
+}
+
 TEST_F(SyncHierarchy, FolderCreatedOnTheServerStartsWithAnEmptySyncLog) {
     // A folder that once had a sync log and a UIDVALIDITY (from another server, say) is new to
     // this one: its items must all be uploaded.
