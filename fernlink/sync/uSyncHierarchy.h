@@ -25,10 +25,13 @@ void BuildLocalFolderList(mapi::IMsgStore* store, mapi::IMAPIFolder* requestedFo
                           TFolderEntries& folderLog, TFolderEntries& localList);
 
 // Mirrors deletions: a logged folder gone from the server is deleted in Outlook (never a special
-// folder, and a mail folder only leaves the log); a logged folder gone from Outlook is deleted on
-// the server when the server lists it with a folder class.
+// folder, and a mail folder only leaves the log); its items go by the item rule first (unchanged
+// since the last synchronisation deleted, changed ones moved to Deleted Items) and `errors` tells
+// the user. A logged folder gone from Outlook is deleted on the server when the server lists it
+// with a folder class.
 void ReconcileDeletedFolders(mapi::IMsgStore* store, TIMAPMailbox& connection,
-                             TFolderEntries& localList, TFolderEntries& folderLog);
+                             TFolderEntries& localList, TFolderEntries& folderLog,
+                             std::vector<std::string>& errors);
 
 // Creates on the server every local GroupWare folder the server does not have (and empties its
 // sync log, so that its items are uploaded as new); takes the server's class where both have the

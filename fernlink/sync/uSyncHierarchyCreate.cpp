@@ -142,6 +142,8 @@ void CreateLocalFolders(IMsgStore* store, TFolderEntries& localList, TIMAPMailbo
             currentPath = JoinRemoteName(currentPath, path[i], delimiter);
             const bool last = i + 1 == path.Count();
             localList.push_back({currentPath, entryId, last ? server.FolderClass : std::string()});
+            // The folder keeps the server's name, also where its display name had to be cleaned.
+            (void)SetStringAndSave(current.get(), PR_SYNC_REMOTE_NAME, currentPath);
             if (last) {
                 folderLog.push_back({currentPath, entryId, {}});
                 (void)HrSetOneProp(current.get(),

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -6,9 +7,11 @@
 #include "fernlink/imap/uObjectsFolderName.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncFolderClass.h"
+#include "fernlink/sync/uSyncHiddenMessage.h"
 #include "fernlink/sync/uSyncHierarchy.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
 #include "fernlink/sync/uSyncHierarchyNames.h"
+#include "fernlink/sync/uSyncLog.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
@@ -61,29 +64,81 @@ TServerMatch MatchServer(const TIMAPMailbox& connection, const std::string& remo
     return match;
 }
 
+// Takes the items out of a folder whose server folder is gone, by the item rule: those unchanged
+// since the last synchronisation are deleted, the others (changed, or never synchronised) are
+// moved to Deleted Items. False when any of them could not be taken out: the folder then stays.
+bool EmptyByTheItemRule(IMsgStore* store, IMAPIFolder* folder, bool& moved) {
+    TSyncEntries log;
+    if (auto message = GetSyncLogMessage(folder, nullptr)) ReadSyncLog(message.get(), log);
+    std::map<std::string, FILETIME> agreed;
+    for (const auto& entry : log)
+        if (!entry.EntryID.empty()) agreed[entry.EntryID] = entry.ModTime;
+
+    com::Ptr<IMAPITable> contents;
+    RowSet rows;
+    const PropTagArray columns{PR_ENTRYID, PR_LAST_MODIFICATION_TIME};
+    if (com::Failed(folder->GetContentsTable(0, contents)) || !contents ||
+        com::Failed(HrQueryAllRows(contents.get(), &columns, nullptr, nullptr, 0, rows))) {
+        return false;
+    }
+    EntryList unchanged, changed;
+    for (const auto& row : rows) {
+        const PropValue* id = FindProp(row, PR_ENTRYID);
+        if (!id) return false;
+        const Binary& bytes = *id->As<Binary>();
+        const std::string key(bytes.begin(), bytes.end());
+        const PropValue* time = FindProp(row, PR_LAST_MODIFICATION_TIME);
+        const auto it = agreed.find(key);
+        if (it != agreed.end() && time && CompareFileTime(it->second, *time->As<FILETIME>()) >= 0) {
+            unchanged.push_back(bytes);
+        } else {
+            changed.push_back(bytes);
+        }
+    }
+    if (!changed.empty()) {
+        const auto wastebasketId = ReadBytes(store, PR_IPM_WASTEBASKET_ENTRYID);
+        com::Ptr<IMAPIFolder> wastebasket;
+        if (!wastebasketId || OpenFolder(store, *wastebasketId, wastebasket) != S_OK ||
+            folder->CopyMessages(changed, nullptr, wastebasket.get(), MESSAGE_MOVE) != S_OK) {
+            return false;
+        }
+        moved = true;
+    }
+    return unchanged.empty() || folder->DeleteMessages(unchanged, 0) == S_OK;
+}
+
 // Deletes the local folder of a log entry whose server folder is gone; true when it is gone.
 bool DeleteLocalFolder(IMsgStore* store, IMAPIFolder* folder, const TFolderEntry& entry,
-                       TFolderEntries& localList) {
+                       TFolderEntries& localList, std::vector<std::string>& errors) {
     LogMessage("Deleting local folder with remote name " + entry.RemoteName);
     auto parentId = ReadBytes(folder, PR_PARENT_ENTRYID);
     if (!parentId) return false;
     com::Ptr<IMAPIFolder> parent;
     if (OpenFolder(store, *parentId, parent) != S_OK) return false;
+    // A folder that keeps items is not deleted: it would come back on the server with all of
+    // them, undoing the owner's deletion.
+    bool moved = false;
+    if (!EmptyByTheItemRule(store, folder, moved)) return false;
     const std::string& id = entry.EntryID;
     const EntryIdRef ref(reinterpret_cast<const std::uint8_t*>(id.data()), id.size());
-    // DEL_FOLDERS and the value 1; whether a folder still holding items goes too is the store's
-    // decision, and one that stays is tried again on the next run.
-    if (parent->DeleteFolder(ref, DEL_FOLDERS | 1) != S_OK) return false;
+    // Its hidden messages go with it; a subfolder made in Outlook since (not on the server yet)
+    // keeps the folder, which is then tried again on the next run.
+    if (parent->DeleteFolder(ref, DEL_MESSAGES) != S_OK) return false;
     auto local = std::find_if(localList.begin(), localList.end(),
                               [&](const TFolderEntry& e) { return e.EntryID == id; });
     if (local != localList.end()) localList.erase(local);
+    errors.push_back("The folder " + entry.RemoteName +
+                     " was deleted on the server, so it was deleted here too" +
+                     (moved ? "; its items changed since the last synchronization were moved to "
+                              "Deleted Items."
+                            : "."));
     return true;
 }
 
 }  // namespace
 
 void ReconcileDeletedFolders(IMsgStore* store, TIMAPMailbox& connection, TFolderEntries& localList,
-                             TFolderEntries& folderLog) {
+                             TFolderEntries& folderLog, std::vector<std::string>& errors) {
     const std::vector<std::string> specialIds = SpecialFolderIds(store);
     for (std::size_t i = folderLog.size(); i-- > 0;) {
         const TFolderEntry entry = folderLog[i];
@@ -104,7 +159,7 @@ void ReconcileDeletedFolders(IMsgStore* store, TIMAPMailbox& connection, TFolder
                 LogMessage("Cannot delete special folder with remote name " + entry.RemoteName);
                 drop = true;
             } else {
-                drop = DeleteLocalFolder(store, folder.get(), entry, localList);
+                drop = DeleteLocalFolder(store, folder.get(), entry, localList, errors);
             }
         } else if (opened == MAPI_E_NOT_FOUND || opened == MAPI_E_OBJECT_DELETED) {
             // Deleted in Outlook. A server folder without class is a plain mail folder of the

@@ -35,6 +35,9 @@ public:
 private:
     // The folder's stored remote name `oldName` differs from `remoteName`: renames the server
     // folder. Gives the remote name the folder has afterwards.
+    // Whether `oldName`, the folder's remote name, is `cleanedName` before its cleaning.
+    bool CameFrom(const std::string& oldName, const std::string& parentPath,
+                  const std::string& cleanedName) const;
     std::string Rename(IMAPIFolder* child, const std::string& parentPath,
                        const std::string& oldName, std::string remoteName);
     bool RenameOnServer(const std::string& oldName, const std::string& newName);
@@ -81,7 +84,13 @@ void TLocalFolderScan::Scan(IMAPIFolder* parent, const std::string& parentPath) 
             if (oldName == nullptr) {
                 (void)SetStringAndSave(child.get(), PR_SYNC_REMOTE_NAME, remoteName);
             } else if (!SameName(*oldName, remoteName)) {
-                remoteName = Rename(child.get(), parentPath, *oldName, std::move(remoteName));
+                if (CameFrom(*oldName, parentPath, remoteName)) {
+                    // A server name with characters cleaned here ("a:b" shown as "a_b") stays
+                    // the folder's name: cleaning it again is no rename.
+                    remoteName = *oldName;
+                } else {
+                    remoteName = Rename(child.get(), parentPath, *oldName, std::move(remoteName));
+                }
             }
         }
 
@@ -90,6 +99,20 @@ void TLocalFolderScan::Scan(IMAPIFolder* parent, const std::string& parentPath) 
         const PropValue* subfolders = FindProp(row, PR_SUBFOLDERS);
         if (subfolders != nullptr && *subfolders->As<bool>()) Scan(child.get(), remoteName);
     }
+}
+
+bool TLocalFolderScan::CameFrom(const std::string& oldName, const std::string& parentPath,
+                                const std::string& cleanedName) const {
+    TIMAPFolderName old(delimiter_);
+    old.SetPath(oldName);
+    if (old.Count() == 0) return false;
+    std::string oldParent;
+    for (std::size_t i = 0; i + 1 < old.Count(); ++i)
+        oldParent = JoinRemoteName(oldParent, old[i], delimiter_);
+    return SameName(oldParent, parentPath) &&
+           SameName(JoinRemoteName(parentPath, CleanFolderName(old[old.Count() - 1], delimiter_),
+                                   delimiter_),
+                    cleanedName);
 }
 
 std::string TLocalFolderScan::Rename(IMAPIFolder* child, const std::string& parentPath,

@@ -118,7 +118,7 @@ void ReconcileFolderList(IMsgStore* store, IMAPIFolder* folder, TIMAPMailbox& co
     // Saved after each step, so that an interruption loses at most one step's record.
     BuildLocalFolderList(store, folder, connection, errors, folderLog, localList);
     (void)WriteFolderSyncLog(store, folderLog, progress);
-    ReconcileDeletedFolders(store, connection, localList, folderLog);
+    ReconcileDeletedFolders(store, connection, localList, folderLog, errors);
     (void)WriteFolderSyncLog(store, folderLog, progress);
     CreateRemoteFolders(store, localList, connection, folderLog);
     (void)WriteFolderSyncLog(store, folderLog, progress);

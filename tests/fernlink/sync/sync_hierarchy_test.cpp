@@ -141,6 +141,36 @@ TEST_F(SyncHierarchy, FolderDeletedOnTheServerGoesLocallyUnlessSpecial) {
     EXPECT_THAT(Matching(FolderLog("Box A"), "Team"), IsEmpty());
 }
 
+// The owner's deletion holds: the folder is not made again on the server with its items. What the
+// user changed since the last synchronisation is kept in Deleted Items, and the user is told.
+TEST_F(SyncHierarchy, FolderDeletedOnTheServerWithItemsIsMirroredByTheItemRule) {
+    SetUpTeam();
+    for (const char* subject : {"Kept as is", "Changed here"})
+        ASSERT_TRUE(host_->CreateItem("Box A/Team", "contact", {{"subject", subject}}).ok());
+    ASSERT_THAT(Sync("Box A/Team").Errors, IsEmpty());
+    ASSERT_TRUE(host_->ChangeItem("Box A/Team", "Changed here", {{"body", "new phone"}}).ok());
+    ASSERT_TRUE(Server()->DeleteFolder("Team"));
+
+    const TRun run = Sync("Box A");
+    EXPECT_THAT(run.Errors,
+                Contains("The folder Team was deleted on the server, so it was deleted here too; "
+                         "its items changed since the last synchronization were moved to Deleted "
+                         "Items."));
+    EXPECT_THAT(Matching(LocalFolders("Box A"), "Team"), IsEmpty());
+    EXPECT_THAT(Matching(ServerFolders(), "Team"), IsEmpty());
+    EXPECT_THAT(Matching(run.Log, "Creating remote folder"), IsEmpty());
+    auto wastebasket = Folder("Box A/Deleted Items");
+    com::Ptr<IMAPITable> table;
+    ASSERT_EQ(wastebasket->GetContentsTable(0, table), S_OK);
+    const PropTagArray columns{PR_SUBJECT};
+    RowSet rows;
+    ASSERT_EQ(HrQueryAllRows(table.get(), &columns, nullptr, nullptr, 0, rows), S_OK);
+    Lines subjects;
+    for (const auto& row : rows)
+        subjects.push_back(*FindProp(row, PR_SUBJECT)->As<std::string>());
+    EXPECT_THAT(subjects, ElementsAre("Changed here"));
+}
+
 TEST_F(SyncHierarchy, FolderDeletedInOutlookGoesOnTheServerOnlyWhenItHasAClass) {
     // "Plain" is a mail folder of the account; the Outlook folder of that name takes its (lack
     // of) class and is logged as known on both sides.
@@ -223,6 +253,23 @@ TEST_F(SyncHierarchy, ForbiddenCharactersInNamesBecomeUnderscores) {
     }
     EXPECT_THAT(server, Contains("Plans_2024|IPF.Contact"));
     EXPECT_THAT(server, Contains("Caf&AOk- ______|IPF.Contact"));
+}
+
+// A server folder whose name holds characters a local name cannot stays paired with that name:
+// no second server folder under the cleaned name, no new local folder on every request.
+TEST_F(SyncHierarchy, AServerNameCleanedLocallyStaysPairedWithTheServerFolder) {
+    ASSERT_TRUE(Server()->CreateFolder("Time: Q1", "IPF.Contact"));
+    ASSERT_THAT(Sync("Box A").Errors, IsEmpty());
+    EXPECT_THAT(FolderLog("Box A"), Contains("Time: Q1"));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const TRun again = Sync("Box A");
+        EXPECT_THAT(again.Errors, IsEmpty());
+        EXPECT_THAT(Matching(again.Log, "Creating"), IsEmpty());
+        EXPECT_THAT(Matching(again.Log, "Renaming"), IsEmpty());
+        EXPECT_THAT(Matching(ServerFolders(), "Time"), ElementsAre("Time: Q1|IPF.Contact"));
+        EXPECT_THAT(Matching(FolderLog("Box A"), "Time"), ElementsAre("Time: Q1"));
+    }
 }
 
 TEST_F(SyncHierarchy, FolderCreatedOnTheServerStartsWithAnEmptySyncLog) {
