@@ -14,8 +14,11 @@ namespace {
 
 class TableView final : public com::Object<IMAPITable> {
 public:
-    TableView(std::shared_ptr<RowProvider> provider, ULONG flags)
-        : provider_(std::move(provider)), flags_(flags), columns_(provider_->DefaultColumns()) {}
+    TableView(std::shared_ptr<RowProvider> provider, ULONG flags, std::size_t string_chars)
+        : provider_(std::move(provider)),
+          flags_(flags),
+          string_chars_(string_chars),
+          columns_(provider_->DefaultColumns()) {}
 
     HRESULT SetColumns(const PropTagArray& columns, ULONG) override {
         if (columns.empty()) return MAPI_E_INVALID_PARAMETER;
@@ -144,7 +147,7 @@ private:
             Row row;
             row.reserve(columns_.size());
             for (PropTag column : columns_) {
-                row.push_back(ResolveRequest(source.Lookup(column), column, flags_));
+                row.push_back(Cut(ResolveRequest(source.Lookup(column), column, flags_)));
             }
             rows.push_back(std::move(row));
             if (!sort_.empty()) {
@@ -164,6 +167,21 @@ private:
         handed_out_ = 0;
         loaded_ = true;
         return S_OK;
+    }
+
+    PropValue Cut(PropValue value) const {
+        if (string_chars_ == 0) return value;
+        if (auto* text = std::get_if<std::string>(&value.value);
+            text && text->size() > string_chars_) {
+            text->resize(string_chars_);
+        } else if (auto* wide = std::get_if<std::u16string>(&value.value);
+                   wide && wide->size() > string_chars_) {
+            std::size_t keep = string_chars_;
+            const char16_t last = (*wide)[keep - 1];
+            if (last >= 0xD800 && last <= 0xDBFF) --keep;  // the first half of a pair
+            wide->resize(keep);
+        }
+        return value;
     }
 
     RowSet Sorted(RowSet rows, const std::vector<Row>& keys) const {
@@ -190,6 +208,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<RowProvider> provider_;
     ULONG flags_;
+    std::size_t string_chars_;
     PropTagArray columns_;
     std::optional<Restriction> restriction_;
     SortOrderSet sort_;
@@ -202,8 +221,9 @@ private:
 
 }  // namespace
 
-com::Ptr<IMAPITable> CreateTableView(std::shared_ptr<RowProvider> provider, ULONG flags) {
-    return com::MakeObject<TableView>(std::move(provider), flags);
+com::Ptr<IMAPITable> CreateTableView(std::shared_ptr<RowProvider> provider, ULONG flags,
+                                     std::size_t string_chars) {
+    return com::MakeObject<TableView>(std::move(provider), flags, string_chars);
 }
 
 }  // namespace mapi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -23,7 +24,9 @@ public:
 };
 
 // A table over `provider`. `flags` may carry MAPI_UNICODE, which makes PT_UNSPECIFIED string
-// columns come back as PT_UNICODE.
-com::Ptr<IMAPITable> CreateTableView(std::shared_ptr<RowProvider> provider, ULONG flags = 0);
+// columns come back as PT_UNICODE. A `string_chars` above 0 cuts single-valued string columns to
+// that many characters (a UTF-16 pair is never split); restrictions and sorting see whole values.
+com::Ptr<IMAPITable> CreateTableView(std::shared_ptr<RowProvider> provider, ULONG flags = 0,
+                                     std::size_t string_chars = 0);
 
 }  // namespace mapi

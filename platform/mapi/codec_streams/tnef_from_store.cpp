@@ -5,6 +5,7 @@
 #include "platform/mapi/codec_streams/tnef_values.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 
 namespace mapi::codec_streams {
@@ -71,6 +72,9 @@ private:
                       ULONG attribute, std::vector<tnef::Property>& out, bool* holds_message) {
         PropValues values;
         HRESULT hr = object->GetProps(nullptr, MAPI_UNICODE, values);
+        if (com::Failed(hr)) return hr;
+        // Values above the store's GetProps limit come through streams.
+        hr = ReadLargeValues(object, MAPI_UNICODE, values);
         if (com::Failed(hr)) return hr;
 
         PropTagArray named;

@@ -12,6 +12,7 @@
 #include "platform/mapi/pst/message_remap.h"
 #include "platform/mapi/pst/prop_rules.h"
 #include "platform/mapi/pst/prop_stream.h"
+#include "platform/mapi/pst/pst_provider.h"
 #include "platform/mapi/pst/store_ops.h"
 #include "platform/mapi/tags.h"
 
@@ -180,7 +181,7 @@ HRESULT Folder::GetContentsTable(ULONG flags, com::Ptr<IMAPITable>& table) {
         bool exists = context_->file->Read([&](Database& db) { return FolderExists(db, node_); });
         if (!exists) Deleted();
         table = CreateTableView(MakeContentsRows(context_, node_, (flags & MAPI_ASSOCIATED) != 0),
-                                flags & MAPI_UNICODE);
+                                flags & MAPI_UNICODE, kTableStringChars);
         return S_OK;
     });
 }
@@ -191,7 +192,7 @@ HRESULT Folder::GetHierarchyTable(ULONG flags, com::Ptr<IMAPITable>& table) {
         bool exists = context_->file->Read([&](Database& db) { return FolderExists(db, node_); });
         if (!exists) Deleted();
         table = CreateTableView(MakeHierarchyRows(context_, node_, (flags & CONVENIENT_DEPTH) != 0),
-                                flags & MAPI_UNICODE);
+                                flags & MAPI_UNICODE, kTableStringChars);
         return S_OK;
     });
 }

@@ -3,6 +3,7 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/prop_convert.h"
 #include "platform/mapi/pst/errors.h"
+#include "platform/mapi/pst/pst_provider.h"
 
 namespace mapi::pst {
 
@@ -13,21 +14,40 @@ bool IsOneOf(PropTag tag, std::initializer_list<PropTag> tags) {
     return false;
 }
 
+namespace {
+
+std::size_t ValueBytes(const PropValue& value) {
+    if (const auto* text = value.As<std::string>()) return text->size();
+    if (const auto* text = value.As<std::u16string>()) return text->size() * 2;
+    if (const auto* bytes = value.As<Binary>()) return bytes->size();
+    return 0;
+}
+
+// Large single values do not travel through GetProps: the caller must stream them.
+PropValue WithinGetPropsLimit(PropValue value) {
+    if (ValueBytes(value) > kGetPropsValueLimit)
+        return ErrorValue(value.tag, MAPI_E_NOT_ENOUGH_MEMORY);
+    return value;
+}
+
+}  // namespace
+
 HRESULT AnswerGetProps(const ObjectView& view, const PropTagArray* tags, ULONG flags,
                        PropValues& values) {
     values.clear();
+    bool errors = false;
     if (tags == nullptr) {
         for (PropTag tag : view.AllTags()) {
             PropTag wanted = ReportedTag(tag, flags);
-            values.push_back(ResolveRequest(view.Lookup(tag), wanted, flags));
+            values.push_back(WithinGetPropsLimit(ResolveRequest(view.Lookup(tag), wanted, flags)));
+            errors |= values.back().IsError();
         }
-        return S_OK;
+        return errors ? MAPI_W_ERRORS_RETURNED : S_OK;
     }
     if (tags->empty()) return MAPI_E_INVALID_PARAMETER;
-    bool errors = false;
     values.reserve(tags->size());
     for (PropTag tag : *tags) {
-        values.push_back(ResolveRequest(view.Lookup(tag), tag, flags));
+        values.push_back(WithinGetPropsLimit(ResolveRequest(view.Lookup(tag), tag, flags)));
         errors |= values.back().IsError();
     }
     return errors ? MAPI_W_ERRORS_RETURNED : S_OK;

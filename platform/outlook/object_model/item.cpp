@@ -4,6 +4,7 @@
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/named_prop.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 #include "platform/outlook/object_model/hex_ids.h"
 #include "platform/outlook/object_model/interfaces.h"
@@ -27,6 +28,8 @@ com::DispatchMembers::Getter StringProp(com::Ptr<mapi::IMessage>* message, mapi:
         if (!*message) return com::E_FAIL;
         mapi::PropValue value;
         HRESULT hr = mapi::HrGetOneProp(message->get(), tag, value);
+        if (hr == com::MAPI_E_NOT_ENOUGH_MEMORY)  // too large for GetProps
+            hr = mapi::ReadStreamedValue(message->get(), tag, value);
         out = com::Succeeded(hr) ? *value.As<std::string>() : std::string();
         return com::S_OK;
     };

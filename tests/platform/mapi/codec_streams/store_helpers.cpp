@@ -9,6 +9,7 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/pst/pst_provider.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 #include "tests/platform/mapi/rtf/test_bytes.h"
 
@@ -60,6 +61,7 @@ std::string ValueText(const PropValue& value) {
 void DescribeProps(IMAPIProp* object, const std::string& indent, std::string& out) {
     PropValues values;
     EXPECT_TRUE(com::Succeeded(object->GetProps(nullptr, MAPI_UNICODE, values)));
+    EXPECT_EQ(ReadLargeValues(object, MAPI_UNICODE, values), S_OK);
     std::map<std::string, std::string> lines;
     for (const PropValue& v : values) {
         if (AssignedByStore(v.tag)) continue;
@@ -171,6 +173,7 @@ PropValue Prop(IMAPIProp* object, PropTag tag) {
     const PropTagArray tags{tag};
     PropValues values;
     EXPECT_TRUE(com::Succeeded(object->GetProps(&tags, 0, values)));
+    EXPECT_EQ(ReadLargeValues(object, 0, values), S_OK);  // the whole value, however large
     return values.size() == 1 ? values[0] : ErrorValue(tag, MAPI_E_CALL_FAILED);
 }
 

@@ -47,7 +47,7 @@ HRESULT Decode(const Binary& stream, IMessage* message, ULONG select = TNEF_PROP
                std::string* error = nullptr);
 
 // One property of an object (PT_ERROR when it has none).
-PropValue Prop(IMAPIProp* object, PropTag tag);
+PropValue Prop(IMAPIProp* object, PropTag tag);  // large values read through a stream
 
 // Whole content of a stream from its current position.
 Binary ReadAll(com::IStream* stream);

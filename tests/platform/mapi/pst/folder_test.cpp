@@ -139,11 +139,54 @@ TEST_F(FolderTest, ContentsTablesReadMissingAndLargeColumns) {
     Restriction has_body = Exist(PR_BODY);
     auto rows = Contents(folder.get(), {PR_SUBJECT, PR_BODY, PR_HASATTACH}, 0, &has_body);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (Row{String8Prop(PR_SUBJECT, "one"), String8Prop(PR_BODY, body),
+    EXPECT_EQ(rows[0], (Row{String8Prop(PR_SUBJECT, "one"),
+                            String8Prop(PR_BODY, body.substr(0, kTableStringChars)),
                             BoolProp(PR_HASATTACH, false)}));
     rows = Contents(folder.get(), {PR_BODY, PR_OBJECT_TYPE});
     EXPECT_EQ(rows[1][0], ErrorValue(PR_BODY, MAPI_E_NOT_FOUND));
     EXPECT_EQ(rows[1][1], LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE));
+}
+
+// Table string columns stop at 255 characters in either form, never inside a UTF-16 pair, while
+// restrictions and sorting still see the whole value.
+TEST_F(FolderTest, TableStringColumnsAreCutWhileRestrictionsSeeTheWholeValue) {
+    auto folder = MakeFolder(root_.get(), "Long");
+    const std::u16string pairAtTheCut = std::u16string(254, u'p') + u"\xD83D\xDE00" + u"tail";
+    const std::string longSubject = std::string(300, 'a') + "z";
+    MakeMessage(folder.get(), {String8Prop(PR_SUBJECT, longSubject)});
+    MakeMessage(folder.get(), {UnicodeProp(PR_SUBJECT_W, pairAtTheCut)});
+    MakeMessage(folder.get(), {String8Prop(PR_SUBJECT, std::string(255, 'b'))});
+    MakeFolder(folder.get(), std::string(300, 'f'));
+
+    struct Case {
+        const char* name;
+        PropTag column;
+        std::size_t row;
+        PropValue expected;
+    };
+    const Case cases[] = {
+        {"8-bit cut", PR_SUBJECT, 0, String8Prop(PR_SUBJECT, std::string(255, 'a'))},
+        {"asked as UTF-16", PR_SUBJECT_W, 0, UnicodeProp(PR_SUBJECT_W, std::u16string(255, u'a'))},
+        {"pair kept whole", PR_SUBJECT_W, 1, UnicodeProp(PR_SUBJECT_W, std::u16string(254, u'p'))},
+        {"exactly 255 stays", PR_SUBJECT, 2, String8Prop(PR_SUBJECT, std::string(255, 'b'))},
+    };
+    const RowSet rows = Contents(folder.get(), {PR_SUBJECT, PR_SUBJECT_W});
+    ASSERT_EQ(rows.size(), 3u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rows[c.row][c.column == PR_SUBJECT ? 0 : 1], c.expected);
+    }
+    const RowSet names = Hierarchy(folder.get(), {PR_DISPLAY_NAME});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0][0], String8Prop(PR_DISPLAY_NAME, std::string(255, 'f')));
+
+    // The "z" past the cut still matches, and GetProps gives the whole subject.
+    const Restriction whole = Content(FL_FULLSTRING, String8Prop(PR_SUBJECT, longSubject));
+    const RowSet found = Contents(folder.get(), {PR_ENTRYID}, 0, &whole);
+    ASSERT_EQ(found.size(), 1u);
+    auto message = Open<IMessage>(store_.get(), *found[0][0].As<Binary>());
+    ASSERT_TRUE(message);
+    EXPECT_EQ(Prop(message.get(), PR_SUBJECT), String8Prop(PR_SUBJECT, longSubject));
 }
 
 TEST_F(FolderTest, DeletedFoldersAndMessagesNoLongerOpen) {

@@ -223,7 +223,7 @@ TEST_F(MessageTest, AttachmentsJoinTheMessageWhenSavedAndTheStoreWithIt) {
     ASSERT_EQ(after->GetAttachmentTable(0, table), S_OK);
     ASSERT_EQ(Rows(table.get(), {PR_ATTACH_NUM}).size(), 1u);
     auto reopened = OpenAttachment(after.get(), 0);
-    EXPECT_EQ(Prop(reopened.get(), PR_ATTACH_DATA_BIN), BinaryProp(PR_ATTACH_DATA_BIN, data));
+    EXPECT_EQ(WholeProp(reopened.get(), PR_ATTACH_DATA_BIN), BinaryProp(PR_ATTACH_DATA_BIN, data));
     ASSERT_EQ(reopened->OpenProperty(PR_ATTACH_DATA_BIN, com::IID_IStream, 0, 0, unknown), S_OK);
     com::STATSTG stat;
     ASSERT_EQ(unknown.As<com::IStream>()->Stat(&stat, 0), S_OK);

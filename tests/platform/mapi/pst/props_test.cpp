@@ -1,5 +1,6 @@
 // GetProps, SetProps, DeleteProps and GetPropList behave alike on every kind of object.
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/mapi/iattach.h"
@@ -146,6 +147,70 @@ TEST_P(PropsTest, StreamsOnPropertiesReadAndWriteTheValue) {
     EXPECT_EQ(stream->Write("x", 1, nullptr), com::STG_E_ACCESSDENIED);
     EXPECT_EQ(object->OpenProperty(PR_IMPORTANCE, com::IID_IStream, 0, 0, unknown),
               MAPI_E_NO_SUPPORT);
+}
+
+// Values above the provider's limit come back as MAPI_E_NOT_ENOUGH_MEMORY in their slot, from a
+// tag list and from GetProps of everything; a stream still reads them whole.
+TEST_P(PropsTest, LargeValuesAreReadThroughStreamsOnly) {
+    auto object = Make();
+    ASSERT_TRUE(object);
+    constexpr std::size_t limit = kGetPropsValueLimit;
+    struct Case {
+        const char* name;
+        PropValue stored;
+        PropTag asked;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"8-bit at the limit", String8Prop(PR_BODY, std::string(limit, 'a')), PR_BODY, true},
+        {"8-bit above", String8Prop(PR_BODY, std::string(limit + 1, 'a')), PR_BODY, false},
+        {"UTF-16 at the limit", UnicodeProp(PR_BODY_W, std::u16string(limit / 2, u'a')), PR_BODY_W,
+         true},
+        {"UTF-16 above", UnicodeProp(PR_BODY_W, std::u16string(limit / 2 + 1, u'a')), PR_BODY_W,
+         false},
+        // The limit is on what would be returned: 8-bit text asked for as UTF-16 doubles.
+        {"8-bit asked as UTF-16", String8Prop(PR_BODY, std::string(limit / 2 + 1, 'a')), PR_BODY_W,
+         false},
+        {"binary at the limit", BinaryProp(PR_RTF_COMPRESSED, Binary(limit, 7)), PR_RTF_COMPRESSED,
+         true},
+        {"binary above", BinaryProp(PR_RTF_COMPRESSED, Binary(limit + 1, 7)), PR_RTF_COMPRESSED,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(HrSetOneProp(object.get(), c.stored), S_OK);
+        const PropTagArray tags{c.asked, PR_DISPLAY_NAME_W};
+        PropValues values;
+        const HRESULT hr = object->GetProps(&tags, 0, values);
+        ASSERT_EQ(values.size(), 2u);
+        if (c.fits) {
+            EXPECT_EQ(values[0].tag, c.asked);
+        } else {
+            EXPECT_EQ(values[0], ErrorValue(c.asked, MAPI_E_NOT_ENOUGH_MEMORY));
+            EXPECT_EQ(hr, MAPI_W_ERRORS_RETURNED);
+        }
+        PropValues all;
+        ASSERT_TRUE(com::Succeeded(
+            object->GetProps(nullptr, c.asked == PR_BODY_W ? MAPI_UNICODE : 0, all)));
+        const auto it = std::find_if(all.begin(), all.end(), [&](const PropValue& v) {
+            return PROP_ID(v.tag) == PROP_ID(c.asked);
+        });
+        ASSERT_NE(it, all.end());
+        EXPECT_EQ(it->IsError(), !c.fits);
+        EXPECT_EQ(it->Error(), c.fits ? S_OK : MAPI_E_NOT_ENOUGH_MEMORY);
+
+        com::Ptr<com::IUnknown> unknown;
+        ASSERT_EQ(object->OpenProperty(c.asked, com::IID_IStream, 0, 0, unknown), S_OK);
+        com::STATSTG stat;
+        ASSERT_EQ(unknown.As<com::IStream>()->Stat(&stat, 0), S_OK);
+        const std::size_t chars = std::visit(
+            [](const auto& v) -> std::size_t {
+                if constexpr (requires { v.size(); }) return v.size();
+                return 0;
+            },
+            c.stored.value);
+        EXPECT_EQ(stat.cbSize, PROP_TYPE(c.asked) == PT_UNICODE ? chars * 2 : chars);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Objects, PropsTest, ::testing::ValuesIn(kKinds),

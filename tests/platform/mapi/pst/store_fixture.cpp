@@ -1,5 +1,7 @@
 #include "tests/platform/mapi/pst/store_fixture.h"
 
+#include "platform/mapi/streamed_value.h"
+
 namespace mapi::pst::test {
 
 void StoreTest::SetUp() {
@@ -53,6 +55,14 @@ PropValue StoreTest::Prop(IMAPIProp* object, PropTag tag) {
     HRESULT hr = object->GetProps(&tags, 0, values);
     EXPECT_TRUE(com::Succeeded(hr)) << com::HResultName(hr);
     return values.empty() ? PropValue{} : values[0];
+}
+
+PropValue StoreTest::WholeProp(IMAPIProp* object, PropTag tag) {
+    PropValue value = Prop(object, tag);
+    if (value.Error() == MAPI_E_NOT_ENOUGH_MEMORY) {
+        EXPECT_EQ(ReadStreamedValue(object, tag, value), S_OK);
+    }
+    return value;
 }
 
 RowSet StoreTest::Rows(IMAPITable* table, const PropTagArray& columns,

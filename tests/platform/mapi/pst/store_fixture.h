@@ -40,6 +40,8 @@ public:
 
     static Binary EntryId(IMAPIProp* object);
     static PropValue Prop(IMAPIProp* object, PropTag tag);
+    // The same, read through a stream when the value is too large for GetProps.
+    static PropValue WholeProp(IMAPIProp* object, PropTag tag);
     // The rows of a table with the given columns.
     static RowSet Rows(IMAPITable* table, const PropTagArray& columns,
                        const Restriction* restriction = nullptr);

@@ -153,9 +153,7 @@ TEST_F(StoreTest, ALargeValueGrowingAndShrinkingReadsBackAfterEverySave) {
         store_ = OpenAt(path_);
         auto again = Open<IMessage>(store_.get(), id);
         ASSERT_TRUE(again);
-        EXPECT_EQ(Prop(again.get(), kLarge).As<Binary>() ? *Prop(again.get(), kLarge).As<Binary>()
-                                                         : Binary{},
-                  value);
+        EXPECT_EQ(WholeProp(again.get(), kLarge), BinaryProp(kLarge, value));
         com::Ptr<IMAPITable> table;
         ASSERT_EQ(
             Open<IMAPIFolder>(store_.get(), EntryId(folder.get()))->GetContentsTable(0, table),
@@ -186,13 +184,13 @@ TEST_F(StoreTest, AStoreOfTheFirstLayoutIsUpgradedKeepingItsMessages) {
     auto large = Open<IMessage>(store_.get(), large_id);
     ASSERT_TRUE(small && large);
     EXPECT_EQ(*Prop(small.get(), PR_SUBJECT).As<std::string>(), "small");
-    EXPECT_EQ(*Prop(large.get(), kLarge).As<Binary>(), Pattern(30000, 1));
+    EXPECT_EQ(WholeProp(large.get(), kLarge), BinaryProp(kLarge, Pattern(30000, 1)));
     // Upgraded once: the file now has the current layout and takes changes.
     ASSERT_EQ(large->SetProps({BinaryProp(kLarge, Pattern(30001, 2))}, nullptr), S_OK);
     EXPECT_EQ(large->SaveChanges(0), S_OK);
     store_.reset();
     store_ = OpenAt(path_);
-    EXPECT_EQ(*Prop(Open<IMessage>(store_.get(), large_id).get(), kLarge).As<Binary>(),
+    EXPECT_EQ(*WholeProp(Open<IMessage>(store_.get(), large_id).get(), kLarge).As<Binary>(),
               Pattern(30001, 2));
 }
 
