@@ -357,6 +357,24 @@ TEST_F(GuiTest, AnItemWindowWritesWhatTheUserChanged) {
     ASSERT_TRUE(host_->ReadItem(id, fields, attachments).ok());
     EXPECT_EQ(fields["email"], "ann.smith@example.com");
     EXPECT_EQ(fields["name"], "Ann Smith");
+
+    // Closing with a change asks: Cancel keeps the window and its handle, No closes unsaved.
+    email->setText("typo@example");
+    win::HWND handle = win::gui::HandleOf(item);
+    boxes_->QueueAnswer(win::IDCANCEL);
+    item->close();
+    Settle();
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_TRUE(win::IsWindow(handle));
+    boxes_->QueueAnswer(win::IDNO);
+    item->close();
+    Settle();
+    EXPECT_EQ(Explorer().findChild<gui::ItemWindow*>(), nullptr);
+    EXPECT_FALSE(win::IsWindow(handle));
+    ASSERT_EQ(boxes_->Boxes().size(), 2u);
+    EXPECT_EQ(boxes_->Boxes()[1].request.text, "Do you want to save changes?");
+    ASSERT_TRUE(host_->ReadItem(id, fields, attachments).ok());
+    EXPECT_EQ(fields["email"], "ann.smith@example.com");
 }
 
 TEST_F(GuiTest, OutlookBarShortcutsAreKeptAcrossRuns) {
