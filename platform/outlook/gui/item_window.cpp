@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -16,11 +15,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
+#include "platform/outlook/gui/document_opener.h"
 #include "platform/outlook/gui/folder_icons.h"
 #include "platform/win/desktop_root.h"
 #include "platform/win/gui/window_bridge.h"
@@ -422,8 +421,7 @@ void ItemWindow::OpenAttachment(bool saveAs) {
                         win::MB_OK | win::MB_ICONERROR);
         return;
     }
-    if (!saveAs)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    if (!saveAs) OpenDocument(file);
 }
 
 bool ItemWindow::MayClose() {
