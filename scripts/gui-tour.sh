@@ -25,7 +25,8 @@ demo=$(find "$work" -maxdepth 1 -type d -name 'fernlink-demo.*' | head -n 1)
 tour() {
     local root=$1 name=$2
     cat >"$work/$name.script"
-    if ! QT_QPA_PLATFORM=offscreen "$bin/outlook-host" --root "$root" \
+    # A window waiting for an answer nobody gives would hang the tour: it has two minutes.
+    if ! QT_QPA_PLATFORM=offscreen timeout 120 "$bin/outlook-host" --root "$root" \
         --script "$work/$name.script" >"$work/$name.log" 2>&1; then
         echo "gui-tour: $name failed:" >&2
         cat "$work/$name.log" >&2

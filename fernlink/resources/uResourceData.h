@@ -8,8 +8,9 @@
 // RCDATA), compiled into the library.
 namespace fernlink {
 
-// The bytes of the raw data resource `name` ("VeskLogoIcon", a Windows .ico file); empty when the
-// plug-in has no resource of that name.
+// The bytes of the raw data resource `name`, a Windows .ico file: "VeskLogoIcon", or a face of the
+// command bar's buttons ("MailboxesIcon", "MailboxIcon", "FolderIcon", "SyncIcon", "HelpIcon",
+// each one 16 by 16 image of 16 colours). Empty when the plug-in has no resource of that name.
 std::span<const std::uint8_t> LoadResData(std::string_view name);
 
 }  // namespace fernlink

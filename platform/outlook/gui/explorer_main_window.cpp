@@ -31,6 +31,7 @@
 #include "platform/outlook/object_model/explorer.h"
 #include "platform/outlook/object_model/folder.h"
 #include "platform/outlook/object_model/outlook_bar.h"
+#include "platform/win/gui/area_notify_icons.h"
 #include "platform/win/gui/notification_area.h"
 #include "platform/win/gui/window_bridge.h"
 #include "platform/win/message_box.h"
@@ -189,6 +190,9 @@ ExplorerMainWindow::ExplorerMainWindow(Host& host)
     statusBar()->addWidget(itemCount_);
     notifications_ = win::gui::MakeNotificationArea(statusBar());
     win::gui::SetNotificationArea(notifications_.get());
+    // A plug-in's tray icon shows in this window's notification area.
+    trayIcons_ = std::make_shared<win::gui::AreaNotifyIconProvider>(notifications_.get());
+    previousTrayIcons_ = win::SetNotifyIconProvider(trayIcons_);
 
     BuildMenus();
     host_.AddObserver(this);
@@ -206,6 +210,9 @@ ExplorerMainWindow::~ExplorerMainWindow() {
     delete sheetDialog_.data();
     if (win::gui::GetNotificationArea() == notifications_.get())
         win::gui::SetNotificationArea(nullptr);
+    if (win::GetNotifyIconProvider() == trayIcons_)
+        win::SetNotifyIconProvider(std::move(previousTrayIcons_));
+    trayIcons_->Detach();
 }
 
 void ExplorerMainWindow::BuildMenus() {

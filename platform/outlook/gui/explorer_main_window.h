@@ -18,9 +18,13 @@ class QToolBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace win::gui {
-class NotificationArea;
+namespace win {
+class NotifyIconProvider;
 }
+namespace win::gui {
+class AreaNotifyIconProvider;
+class NotificationArea;
+}  // namespace win::gui
 
 namespace outlook::gui {
 
@@ -87,6 +91,8 @@ private:
     QLabel* itemCount_;
     std::vector<QToolBar*> commandBars_;
     std::unique_ptr<win::gui::NotificationArea> notifications_;
+    std::shared_ptr<win::gui::AreaNotifyIconProvider> trayIcons_;
+    std::shared_ptr<win::NotifyIconProvider> previousTrayIcons_;
     std::string currentPath_;
     std::map<std::string, std::string> folderClasses_;  // path -> container class
     std::map<std::string, std::string> failedStores_;

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -16,14 +15,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
+#include "platform/outlook/gui/document_opener.h"
 #include "platform/outlook/gui/folder_icons.h"
 #include "platform/win/desktop_root.h"
 #include "platform/win/gui/window_bridge.h"
 #include "platform/win/message_box.h"
+#include "platform/win/messages.h"
 
 namespace outlook::gui {
 namespace {
@@ -244,7 +245,17 @@ void ItemWindow::Build() {
     }
     setCentralWidget(central);
     resize(kind_ == "note" ? 360 : 560, kind_ == "note" ? 340 : 520);
-    win::gui::Attach(this, "OutlookInspector");
+    // The window procedure asks about unsaved changes on WM_CLOSE, so the window and its handle
+    // stay together when the user cancels.
+    win::gui::Attach(this, "OutlookInspector",
+                     [this](win::HWND window, win::UINT message, win::WPARAM wParam,
+                            win::LPARAM lParam) -> win::LRESULT {
+                         if (message == win::WM_CLOSE) {
+                             if (!MayClose()) return 0;
+                             closeApproved_ = true;
+                         }
+                         return win::DefWindowProc(window, message, wParam, lParam);
+                     });
 }
 
 void ItemWindow::Load() {
@@ -410,18 +421,23 @@ void ItemWindow::OpenAttachment(bool saveAs) {
                         win::MB_OK | win::MB_ICONERROR);
         return;
     }
-    if (!saveAs)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+    if (!saveAs) OpenDocument(file);
+}
+
+bool ItemWindow::MayClose() {
+    if (!isEnabled() || Changes().empty()) return true;
+    const int answer = win::MessageBox(win::gui::HandleOf(this), "Do you want to save changes?",
+                                       "Outlook", win::MB_YESNOCANCEL | win::MB_ICONWARNING);
+    if (answer == win::IDCANCEL) return false;
+    return answer == win::IDNO || Save();
 }
 
 void ItemWindow::closeEvent(QCloseEvent* event) {
-    if (isEnabled() && !Changes().empty()) {
-        const int answer = win::MessageBox(win::gui::HandleOf(this), "Do you want to save changes?",
-                                           "Outlook", win::MB_YESNOCANCEL | win::MB_ICONWARNING);
-        if (answer == win::IDCANCEL || (answer == win::IDYES && !Save())) {
-            event->ignore();
-            return;
-        }
+    // With a handle the window procedure has asked already (WM_CLOSE).
+    const bool approved = std::exchange(closeApproved_, false);
+    if (!approved && !MayClose()) {
+        event->ignore();
+        return;
     }
     QMainWindow::closeEvent(event);
 }

@@ -46,6 +46,8 @@ private:
     void Load();
     void OpenAttachment(bool saveAs);
     void UpdateTitle();
+    // Asks about unsaved changes: false when the user keeps the window open.
+    bool MayClose();
 
     Host& host_;
     std::string folder_;
@@ -57,6 +59,7 @@ private:
     std::vector<std::pair<std::string, QWidget*>> editors_;
     QListWidget* attachments_ = nullptr;
     std::function<void()> saved_;
+    bool closeApproved_ = false;  // WM_CLOSE asked and the user let the window go
 };
 
 // The kind of item (contact, appointment ...) a message class stands for; "mail" for others.

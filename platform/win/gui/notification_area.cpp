@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -17,6 +18,7 @@ NotificationArea* g_area = nullptr;
 struct Entry {
     NotificationArea::Icon icon;
     std::function<void()> activated;
+    QPointer<QMenu> menu;
 };
 
 // Icons in the status bar: a tool button per icon (its tooltip the icon's), then the last balloon
@@ -48,6 +50,13 @@ public:
             button->setAutoRaise(true);
             button->setIconSize(QSize(16, 16));
             button->setObjectName(QStringLiteral("notificationIcon%1").arg(id));
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(button, &QWidget::customContextMenuRequested, frame_,
+                             [this, id, button](const QPoint& at) {
+                                 auto it = entries_.find(id);
+                                 if (it != entries_.end() && it->second.menu)
+                                     it->second.menu->popup(button->mapToGlobal(at));
+                             });
             QObject::connect(button, &QToolButton::clicked, frame_, [this, id] {
                 auto it = entries_.find(id);
                 if (it != entries_.end() && it->second.activated) it->second.activated();
@@ -77,6 +86,13 @@ public:
     void SetActivated(int id, std::function<void()> on_activated) override {
         if (auto it = entries_.find(id); it != entries_.end())
             it->second.activated = std::move(on_activated);
+    }
+    void SetMenu(int id, QMenu* menu) override {
+        if (auto it = entries_.find(id); it != entries_.end()) it->second.menu = menu;
+    }
+    QMenu* Menu(int id) const override {
+        auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : it->second.menu.data();
     }
 
     std::vector<Icon> Icons() const override {
@@ -131,6 +147,16 @@ public:
     void SetActivated(int id, std::function<void()> on_activated) override {
         if (auto it = entries_.find(id); it != entries_.end())
             it->second.activated = std::move(on_activated);
+    }
+    void SetMenu(int id, QMenu* menu) override {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return;
+        it->second.menu = menu;
+        trays_[id]->setContextMenu(menu);
+    }
+    QMenu* Menu(int id) const override {
+        auto it = entries_.find(id);
+        return it == entries_.end() ? nullptr : it->second.menu.data();
     }
     std::vector<Icon> Icons() const override {
         std::vector<Icon> icons;

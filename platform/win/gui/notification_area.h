@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QStatusBar;
 class QWidget;
 
@@ -46,6 +47,10 @@ public:
     virtual void ShowBalloon(int id, const QString& title, const QString& text) = 0;
     // What a click (left button or activation) on the icon runs; empty removes it.
     virtual void SetActivated(int id, std::function<void()> on_activated) = 0;
+    // The menu a right click on the icon shows; nullptr removes it. The caller keeps it alive
+    // while it is set.
+    virtual void SetMenu(int id, QMenu* menu) = 0;
+    virtual QMenu* Menu(int id) const = 0;
 
     virtual std::vector<Icon> Icons() const = 0;
     // Every balloon shown, oldest first.

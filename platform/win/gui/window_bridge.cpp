@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -53,7 +54,19 @@ public:
         return nullptr;
     }
 
+    // One handle per widget: a new binding replaces the old one (whose handle goes when the
+    // bridge made it).
     void Add(HWND window, QWidget* widget, Binding binding) {
+        for (auto it = bindings.begin(); it != bindings.end();) {
+            if (it->second.widget != widget || it->first == window) {
+                ++it;
+                continue;
+            }
+            const HWND old = it->first;
+            const bool owned = it->second.owned;
+            it = bindings.erase(it);
+            if (owned && IsWindow(old)) DestroyWindow(old);
+        }
         binding.widget = widget;
         bindings[window] = std::move(binding);
         QObject::connect(widget, &QObject::destroyed, this, [this, window] { Gone(window); });
@@ -74,6 +87,16 @@ public:
             case QEvent::ApplicationDeactivate:
                 if (object == qApp) ActivateApp(event->type() == QEvent::ApplicationActivate);
                 break;
+            case QEvent::Show:
+                // Every window gets a handle, also those made by code that knows nothing of the
+                // bridge (a message box, a plug-in's dialog).
+                if (auto* widget = qobject_cast<QWidget*>(object);
+                    widget &&
+                    (widget->windowType() == Qt::Window || widget->windowType() == Qt::Dialog) &&
+                    !Find(widget))
+                    AttachShown(
+                        widget);  // not menus and tooltips: they are no windows of their own
+                break;
             case QEvent::Close:
                 if (auto* widget = qobject_cast<QWidget*>(object); widget && widget->isWindow())
                     return UserClose(widget, static_cast<QCloseEvent*>(event));
@@ -90,6 +113,8 @@ public:
     }
 
 private:
+    void AttachShown(QWidget* widget);
+
     void ActivateApp(bool active) {
         std::vector<HWND> tops;
         for (const auto& [window, binding] : bindings) {
@@ -102,7 +127,6 @@ private:
 
     // Returns true when the close is refused (the event is then consumed).
     bool UserClose(QWidget* widget, QCloseEvent* event) {
-        if (!event->spontaneous()) return false;  // closed by the program, not by the user
         HWND window = Find(widget);
         if (!window) return false;
         Binding& binding = bindings[window];
@@ -161,6 +185,11 @@ RECT RectOf(const QWidget* widget) {
 }
 
 }  // namespace
+
+void Bridge::AttachShown(QWidget* widget) {
+    // Dialogs have the dialog class, as on Windows.
+    Attach(widget, qobject_cast<QDialog*>(widget) ? "#32770" : "QtWindow");
+}
 
 HWND Attach(QWidget* widget, std::string_view class_name, WindowProc proc, HWND parent) {
     if (!widget) return nullptr;

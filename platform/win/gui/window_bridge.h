@@ -16,6 +16,9 @@ class QWidget;
 //   win::gui::SetOwner(&dialog, hwnd);                             // dialog modal to that window
 //   win::gui::StartMessagePump();                                  // once, after QApplication
 //
+// A top-level widget shown without a handle (a message box, a dialog of code that knows nothing
+// of the bridge) gets one at once: class "#32770" for a QDialog, else "QtWindow".
+//
 // While a widget has a handle, its Qt events become messages, which pass the thread's hooks
 // (WH_CALLWNDPROC for sent ones, WH_GETMESSAGE for posted ones) before the window procedure:
 //   - the user closes the window: WM_CLOSE is sent; the window closes when the procedure destroyed
@@ -36,9 +39,9 @@ namespace win::gui {
 HWND Attach(QWidget* widget, std::string_view class_name, WindowProc proc = {},
             HWND parent = nullptr);
 
-// Binds an existing handle (made by win::CreateWindow elsewhere) to `widget`; the handle's owner
-// keeps it. When the user closes the widget, `on_user_close` decides (true: close) instead of
-// WM_CLOSE being sent; it is expected to send the messages itself.
+// Binds an existing handle (made by win::CreateWindow elsewhere) to `widget`, in place of any
+// handle it had; the handle's owner keeps it. When the user closes the widget, `on_user_close`
+// decides (true: close) instead of WM_CLOSE being sent; it is expected to send the messages itself.
 void Bind(QWidget* widget, HWND window, std::function<bool()> on_user_close = {});
 
 // The handle of `widget`, nullptr when it has none (or its handle was destroyed).

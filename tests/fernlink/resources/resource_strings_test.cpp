@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "fernlink/resources/uResourceData.h"
 #include "fernlink/resources/uResourceStrings.h"
 
@@ -78,6 +80,47 @@ TEST(ResourceData, TheIconIsAWindowsIconFile) {
     };
     EXPECT_LE(std::size_t{at(6 + 8)} + at(6 + 12), icon.size());
     EXPECT_TRUE(LoadResData("Unknown").empty());
+}
+
+// What the command bar pastes: one 16 by 16 image of 16 colours, a picture (several colours, some
+// pixels see-through) rather than a blank square.
+TEST(ResourceData, TheButtonFacesAreSixteenColourIcons) {
+    for (const char* name :
+         {"MailboxesIcon", "MailboxIcon", "FolderIcon", "SyncIcon", "HelpIcon"}) {
+        SCOPED_TRACE(name);
+        const auto icon = LoadResData(name);
+        ASSERT_GT(icon.size(), 22u + 40u);
+        const auto word = [&](std::size_t i) { return icon[i] | icon[i + 1] << 8; };
+        const auto dword = [&](std::size_t i) {
+            return std::uint32_t(word(i)) | std::uint32_t(word(i + 2)) << 16;
+        };
+        EXPECT_EQ(word(0), 0);
+        EXPECT_EQ(word(2), 1);
+        ASSERT_EQ(word(4), 1);
+        EXPECT_EQ(icon[6], 16);
+        EXPECT_EQ(icon[7], 16);
+        EXPECT_EQ(icon[8], 16);
+        const std::size_t size = dword(14), at = dword(18);
+        const std::size_t palette = at + 40, pixels = palette + 16 * 4, mask = pixels + 16 * 8;
+        ASSERT_EQ(at + size, icon.size());
+        ASSERT_EQ(mask + 16 * 4, icon.size());
+        EXPECT_EQ(dword(at + 4), 16u);
+        EXPECT_EQ(dword(at + 8), 32u);  // the image and its mask
+        EXPECT_EQ(word(at + 14), 4);    // bits a pixel
+        std::set<int> colours;
+        int clear = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                if (icon[mask + y * 4 + x / 8] & (0x80 >> (x % 8))) {
+                    ++clear;
+                    continue;
+                }
+                const std::uint8_t two = icon[pixels + y * 8 + x / 2];
+                colours.insert(x % 2 == 0 ? two >> 4 : two & 0x0f);
+            }
+        EXPECT_GE(colours.size(), 3u);
+        EXPECT_LT(clear, 16 * 16 / 2);
+    }
 }
 
 }  // namespace

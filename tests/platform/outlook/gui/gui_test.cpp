@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
@@ -22,11 +23,14 @@
 #include <sstream>
 
 #include "platform/com/late_bound.h"
+#include "platform/mapi/flags.h"
+#include "platform/mapi/iattach.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "platform/outlook/extensions/ee_values.h"
 #include "platform/outlook/extensions/explorer_window.h"
 #include "platform/outlook/extensions/property_sheet.h"
+#include "platform/outlook/gui/document_opener.h"
 #include "platform/outlook/gui/folder_icons.h"
 #include "platform/outlook/gui/item_window.h"
 #include "platform/outlook/gui/property_sheet_dialog.h"
@@ -35,7 +39,9 @@
 #include "platform/outlook/object_model/folder.h"
 #include "platform/outlook/object_model/interfaces.h"
 #include "platform/outlook/object_model/outlook_bar.h"
+#include "platform/tray/notify_icon.h"
 #include "platform/win/clipboard.h"
+#include "platform/win/desktop_root.h"
 #include "platform/win/gui/notification_area.h"
 #include "platform/win/gui/qt_clipboard.h"
 #include "platform/win/gui/window_bridge.h"
@@ -357,6 +363,106 @@ TEST_F(GuiTest, AnItemWindowWritesWhatTheUserChanged) {
     ASSERT_TRUE(host_->ReadItem(id, fields, attachments).ok());
     EXPECT_EQ(fields["email"], "ann.smith@example.com");
     EXPECT_EQ(fields["name"], "Ann Smith");
+
+    // Closing with a change asks: Cancel keeps the window and its handle, No closes unsaved.
+    email->setText("typo@example");
+    win::HWND handle = win::gui::HandleOf(item);
+    boxes_->QueueAnswer(win::IDCANCEL);
+    item->close();
+    Settle();
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_TRUE(win::IsWindow(handle));
+    boxes_->QueueAnswer(win::IDNO);
+    item->close();
+    Settle();
+    EXPECT_EQ(Explorer().findChild<gui::ItemWindow*>(), nullptr);
+    EXPECT_FALSE(win::IsWindow(handle));
+    ASSERT_EQ(boxes_->Boxes().size(), 2u);
+    EXPECT_EQ(boxes_->Boxes()[1].request.text, "Do you want to save changes?");
+    ASSERT_TRUE(host_->ReadItem(id, fields, attachments).ok());
+    EXPECT_EQ(fields["email"], "ann.smith@example.com");
+}
+
+// Gives Ann Smith's contact attachments with these stored names, each holding "bytes of <n>".
+void AttachToAnn(Host& host, const std::vector<std::string>& names) {
+    mapi::Binary id;
+    ASSERT_TRUE(host.FindItem("Personal Folders/Contacts", "Ann Smith", id).ok());
+    com::ULONG type = 0;
+    com::Ptr<com::IUnknown> object;
+    ASSERT_EQ(host.Session()->OpenEntry(id, nullptr, mapi::MAPI_MODIFY, type, object), com::S_OK);
+    auto message = object.As<mapi::IMessage>();
+    ASSERT_TRUE(message);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        const std::string bytes = "bytes of " + std::to_string(n) + std::string("\0\xff", 2);
+        com::ULONG number = 0;
+        com::Ptr<mapi::IAttach> attach;
+        ASSERT_EQ(message->CreateAttach(nullptr, 0, number, attach), com::S_OK);
+        ASSERT_EQ(attach->SetProps({mapi::LongProp(mapi::PR_ATTACH_METHOD, mapi::ATTACH_BY_VALUE),
+                                    mapi::String8Prop(mapi::PR_ATTACH_LONG_FILENAME, names[n]),
+                                    mapi::BinaryProp(mapi::PR_ATTACH_DATA_BIN,
+                                                     mapi::Binary(bytes.begin(), bytes.end()))},
+                                   nullptr),
+                  com::S_OK);
+        ASSERT_EQ(attach->SaveChanges(0), com::S_OK);
+    }
+    ASSERT_EQ(message->SaveChanges(0), com::S_OK);
+}
+
+QPushButton* ButtonOf(QWidget* window, const QString& text) {
+    for (auto* button : window->findChildren<QPushButton*>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+TEST_F(GuiTest, AnOpenedAttachmentIsSavedUnderItsLastNamePart) {
+    struct Case {
+        std::string stored;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"report.pdf", "report.pdf"}, {"../../outside/plan.txt", "plan.txt"},
+        {"/etc/cron.d/job", "job"},   {"folder/..", "attachment"},
+        {"trailing/", "attachment"},
+    };
+    std::vector<std::string> names;
+    for (const auto& row : cases)
+        names.push_back(row.stored);
+    StartHost(false);
+    AttachToAnn(*host_, names);
+    std::vector<std::filesystem::path> opened;
+    struct KeepOpener {
+        gui::DocumentOpener previous;
+        ~KeepOpener() { gui::SetDocumentOpener(std::move(previous)); }
+    } keep{gui::SetDocumentOpener([&](const std::filesystem::path& file) {
+        opened.push_back(file);
+        return true;
+    })};
+    ASSERT_TRUE(Explorer().OpenItem("Personal Folders/Contacts", "Ann Smith").ok());
+    auto* item = Explorer().findChild<gui::ItemWindow*>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->Attachments(), nullptr);
+    ASSERT_EQ(item->Attachments()->count(), static_cast<int>(cases.size()));
+    auto* open = ButtonOf(item, "&Open");
+    ASSERT_NE(open, nullptr);
+    const auto temp = win::DesktopDir("temp");
+    ASSERT_FALSE(temp.empty());
+
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const auto& row = cases[n];
+        SCOPED_TRACE(row.stored);
+        const std::string bytes = "bytes of " + std::to_string(n) + std::string("\0\xff", 2);
+        item->Attachments()->setCurrentRow(static_cast<int>(n));
+
+        // Open saves into the temporary folder and hands that file to the desktop.
+        opened.clear();
+        open->click();
+        Settle();
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], temp / row.file);
+        EXPECT_EQ(FileBytes(temp / row.file), bytes);
+    }
+    // Nothing was written outside the temporary folder.
+    EXPECT_FALSE(std::filesystem::exists(root_.path() / "outside"));
 }
 
 TEST_F(GuiTest, OutlookBarShortcutsAreKeptAcrossRuns) {
@@ -414,6 +520,51 @@ TEST_F(GuiTest, TheNotificationAreaShowsIconsTooltipsAndBalloons) {
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->text(), "GroupWare: Synchronization finished");
     area->RemoveIcon(7);
+    EXPECT_TRUE(area->Icons().empty());
+}
+
+TEST_F(GuiTest, AnIconMadeThroughTheTrayProviderShowsInTheHostsArea) {
+    StartHost(false);
+    auto* area = win::gui::GetNotificationArea();
+    ASSERT_NE(area, nullptr);
+    auto icon = win::GetNotifyIconProvider()->CreateIcon();
+    int doubleClicks = 0;
+    icon->OnDoubleClick = [&] { ++doubleClicks; };
+    QMenu menu;
+    menu.addAction(QStringLiteral("Synchronize now"));
+    icon->SetIcon(gui::StoreIcon());
+    icon->SetToolTip("GroupWare: idle");
+    icon->SetMenu(&menu);
+    // Nothing shows until the icon is visible, and a hidden icon shows no balloon.
+    icon->ShowBalloon("GroupWare", "too early", win::BalloonIcon::Info, 1000);
+    EXPECT_TRUE(area->Icons().empty());
+    icon->SetVisible(true);
+    icon->SetToolTip("GroupWare: synchronizing");
+    icon->ShowBalloon("GroupWare", "Synchronization finished", win::BalloonIcon::Info, 1000);
+
+    ASSERT_EQ(area->Icons().size(), 1u);
+    const int id = area->Icons()[0].id;
+    EXPECT_EQ(area->Icons()[0].tip, "GroupWare: synchronizing");
+    ASSERT_EQ(area->Balloons().size(), 1u);
+    EXPECT_EQ(area->Balloons()[0].text, "Synchronization finished");
+    EXPECT_EQ(area->Menu(id), &menu);
+    auto* button = Explorer().statusBar()->findChild<QToolButton*>(
+        QStringLiteral("notificationIcon%1").arg(id));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), "GroupWare: synchronizing");
+    EXPECT_EQ(button->contextMenuPolicy(), Qt::CustomContextMenu);
+    button->click();
+    EXPECT_EQ(doubleClicks, 1);
+    // A right click offers the icon's menu.
+    Q_EMIT button->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+
+    icon->SetVisible(false);
+    EXPECT_TRUE(area->Icons().empty());
+    icon->SetVisible(true);
+    EXPECT_EQ(area->Icons().size(), 1u);
+    icon.reset();
     EXPECT_TRUE(area->Icons().empty());
 }
 
