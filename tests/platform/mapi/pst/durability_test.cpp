@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <thread>
 
 #include "platform/mapi/iattach.h"
+#include "platform/mapi/pst/pst_provider.h"
 #include "tests/platform/mapi/pst/store_fixture.h"
 
 namespace mapi::pst::test {
@@ -18,10 +20,12 @@ constexpr PropTag PR_SEQUENCE = PROP_TAG(PT_LONG, 0x6601);
 constexpr PropTag PR_SERIES = PROP_TAG(PT_MV_LONG, 0x6602);
 
 // Everything message `n` holds is derived from `n`, so a half-written message shows.
-PropValues MessageProps(int n) {
+// `body_limit` cuts the body as a contents table shows it.
+PropValues MessageProps(int n, std::size_t body_limit = std::string::npos) {
     std::vector<std::int32_t> series(static_cast<std::size_t>(n % 50), n);
+    const std::size_t body_size = std::min<std::size_t>(300 + n % 700, body_limit);
     return {LongProp(PR_SEQUENCE, n), String8Prop(PR_SUBJECT, "message " + std::to_string(n)),
-            String8Prop(PR_BODY, std::string(300 + n % 700, static_cast<char>('a' + n % 26))),
+            String8Prop(PR_BODY, std::string(body_size, static_cast<char>('a' + n % 26))),
             PropValue{PR_SERIES, series}};
 }
 
@@ -179,7 +183,7 @@ TEST_F(StoreTest, AReaderBesideAWriterSeesOnlyWholeRows) {
             last_count = rows.size();
             for (const auto& row : rows) {
                 const auto* n = row[0].As<std::int32_t>();
-                if (n == nullptr || row != Row(MessageProps(*n))) {
+                if (n == nullptr || row != Row(MessageProps(*n, kTableStringChars))) {
                     if (reader_failures++ == 0) first_problem = ToString(row[1]);
                 }
             }
