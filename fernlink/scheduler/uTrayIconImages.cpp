@@ -41,7 +41,8 @@ QPixmap SyncFrame(QColor disc, QColor arrows, int frame) {
     return pixmap;
 }
 
-// The error look: a red disc with a white bar through it, blinking between two shades.
+// The error look: a white exclamation mark on a red disc, blinking between two shades. (A bar
+// across the disc would read as "no entry", not as "something went wrong".)
 QPixmap ErrorFrame(int frame) {
     QPixmap pixmap(kSize, kSize);
     pixmap.fill(Qt::transparent);
@@ -53,7 +54,8 @@ QPixmap ErrorFrame(int frame) {
     painter.drawEllipse(QRectF(0.5, 0.5, kSize - 1, kSize - 1));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(3, 6.5, 10, 3), 1, 1);
+    painter.drawRoundedRect(QRectF(6.6, 2.5, 2.8, 7.5), 1.2, 1.2);
+    painter.drawEllipse(QRectF(6.6, 10.8, 2.8, 2.8));
     return pixmap;
 }
 
