@@ -11,6 +11,7 @@
 #include "platform/mapi/codepage.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 
 namespace tnef_tool {
@@ -153,8 +154,9 @@ HRESULT ExtractAttachments(IMessage* message, const std::filesystem::path& dir, 
         if (name.empty()) name = UnicodeText(attach.get(), PR_DISPLAY_NAME);
         name = SafeFileName(name, "attachment-" + std::to_string(position));
 
+        // Through a stream: GetProps refuses values as large as most attachments.
         PropValue data;
-        if (HrGetOneProp(attach.get(), PR_ATTACH_DATA_BIN, data) == S_OK) {
+        if (ReadStreamedValue(attach.get(), PR_ATTACH_DATA_BIN, data) == S_OK) {
             hr = WriteFile(dir, name, *data.As<Binary>(), out, error);
             if (com::Failed(hr)) return hr;
             continue;

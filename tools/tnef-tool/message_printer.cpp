@@ -8,6 +8,7 @@
 #include "platform/mapi/codepage.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 
 namespace tnef_tool {
@@ -144,6 +145,8 @@ std::string NameText(const MAPINAMEID& name) {
 HRESULT PrintProps(IMAPIProp* object, const std::string& indent, std::ostream& out) {
     PropValues values;
     HRESULT hr = object->GetProps(nullptr, MAPI_UNICODE, values);
+    if (com::Failed(hr)) return hr;
+    hr = ReadLargeValues(object, MAPI_UNICODE, values);
     if (com::Failed(hr)) return hr;
     PropTagArray named;
     for (const PropValue& v : values) {

@@ -2,6 +2,7 @@
 
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
+#include "platform/mapi/streamed_value.h"
 #include "platform/mapi/tags.h"
 
 namespace outlook {
@@ -31,7 +32,7 @@ com::HRESULT ListAttachments(mapi::IMessage* message, std::vector<AttachmentInfo
         com::Ptr<mapi::IAttach> attach;
         mapi::PropValue data;
         if (com::Succeeded(message->OpenAttach(info.number, nullptr, 0, attach)) &&
-            com::Succeeded(mapi::HrGetOneProp(attach.get(), mapi::PR_ATTACH_DATA_BIN, data)))
+            com::Succeeded(mapi::ReadStreamedValue(attach.get(), mapi::PR_ATTACH_DATA_BIN, data)))
             info.size = static_cast<std::int64_t>(data.As<mapi::Binary>()->size());
         attachments.push_back(std::move(info));
     }
@@ -45,7 +46,8 @@ com::HRESULT ReadAttachment(mapi::IMessage* message, com::ULONG number, mapi::Bi
     com::HRESULT hr = message->OpenAttach(number, nullptr, 0, attach);
     if (com::Failed(hr)) return hr;
     mapi::PropValue value;
-    hr = mapi::HrGetOneProp(attach.get(), mapi::PR_ATTACH_DATA_BIN, value);
+    // Through a stream: GetProps refuses values as large as most attachments.
+    hr = mapi::ReadStreamedValue(attach.get(), mapi::PR_ATTACH_DATA_BIN, value);
     if (com::Failed(hr)) return hr;
     data = *value.As<mapi::Binary>();
     return com::S_OK;

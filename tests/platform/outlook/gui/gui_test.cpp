@@ -383,7 +383,15 @@ TEST_F(GuiTest, AnItemWindowWritesWhatTheUserChanged) {
     EXPECT_EQ(fields["email"], "ann.smith@example.com");
 }
 
-// Gives Ann Smith's contact attachments with these stored names, each holding "bytes of <n>".
+// What attachment `n` holds: a NUL and 0xff among its bytes, and the first one larger than
+// GetProps hands out, so it can only be read through a stream.
+std::string AttachmentBytes(std::size_t n) {
+    std::string bytes = "bytes of " + std::to_string(n) + std::string("\0\xff", 2);
+    if (n == 0) bytes += std::string(100 * 1024, 'x');
+    return bytes;
+}
+
+// Gives Ann Smith's contact attachments with these stored names, each holding AttachmentBytes.
 void AttachToAnn(Host& host, const std::vector<std::string>& names) {
     mapi::Binary id;
     ASSERT_TRUE(host.FindItem("Personal Folders/Contacts", "Ann Smith", id).ok());
@@ -393,7 +401,7 @@ void AttachToAnn(Host& host, const std::vector<std::string>& names) {
     auto message = object.As<mapi::IMessage>();
     ASSERT_TRUE(message);
     for (std::size_t n = 0; n < names.size(); ++n) {
-        const std::string bytes = "bytes of " + std::to_string(n) + std::string("\0\xff", 2);
+        const std::string bytes = AttachmentBytes(n);
         com::ULONG number = 0;
         com::Ptr<mapi::IAttach> attach;
         ASSERT_EQ(message->CreateAttach(nullptr, 0, number, attach), com::S_OK);
@@ -450,7 +458,7 @@ TEST_F(GuiTest, AnOpenedAttachmentIsSavedUnderItsLastNamePart) {
     for (std::size_t n = 0; n < cases.size(); ++n) {
         const auto& row = cases[n];
         SCOPED_TRACE(row.stored);
-        const std::string bytes = "bytes of " + std::to_string(n) + std::string("\0\xff", 2);
+        const std::string bytes = AttachmentBytes(n);
         item->Attachments()->setCurrentRow(static_cast<int>(n));
 
         // Open saves into the temporary folder and hands that file to the desktop.
