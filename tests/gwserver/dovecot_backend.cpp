@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/gwserver/gwserver_process.h"
 
@@ -97,6 +99,20 @@ DovecotBackend::~DovecotBackend() {
 void DovecotBackend::SetUser(const std::string& login, const std::string& password) const {
     if (RunProgram({Script(), "user", dir_.string(), login}, password + "\n") != 0)
         throw std::runtime_error("test-dovecot.sh user " + login + " failed");
+    if (port_ == 0) return;
+    // A running Dovecot notices the changed passwd-file only some time later; until then the old
+    // password still logs in. Wait until the new one does, so that the change holds from here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        Wire wire(port_);
+        wire.Line();  // greeting
+        if (wire.Command("a0", "LOGIN " + ImapQuote(login) + " " + ImapQuote(password))
+                .rfind("OK", 0) == 0)
+            return;
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("Dovecot did not take the new password of " + login);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 std::uint16_t DovecotBackend::Ensure() {
