@@ -340,7 +340,7 @@ std::string FormatUtcTime(mapi::FILETIME time) {
         std::chrono::sys_seconds(std::chrono::seconds(seconds)));
     const std::chrono::year_month_day date(days);
     const long long inDay = seconds - days.time_since_epoch() / std::chrono::seconds(1);
-    char text[32];
+    char text[64];  // room for any values the types allow, not just real dates
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                   inDay / 3600, inDay / 60 % 60);
