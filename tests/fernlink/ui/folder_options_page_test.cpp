@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -391,6 +392,35 @@ TEST_F(FolderOptionsPageTest, WithoutFolderOrAccountControlsGiveWay) {
     });
     page.btnMailbox->click();
     EXPECT_EQ(storePagesMade_, 1);
+}
+
+TEST_F(FolderOptionsPageTest, APasswordNotRememberedIsAskedFor) {
+    GrantOnServer("bob", "lr");
+    struct Case {
+        const char* answer;  // nullptr: Cancel
+        bool connected;
+    };
+    for (const Case& c : {Case{nullptr, false}, Case{"wrong", false}, Case{"secret", true}}) {
+        SCOPED_TRACE(c.answer ? c.answer : "Cancel");
+        WriteAccount("alice", "");
+        WhenModal([&](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), "Password required");
+            EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("Prompt"))->text(),
+                      "Enter the password for alice");
+            if (!c.answer) {
+                dialog->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+                return;
+            }
+            dialog->findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(c.answer);
+            dialog->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+        });
+        TFolderOptionsPage& page = ShowPage();
+        EXPECT_EQ(page.HasConnection(), c.connected);
+        EXPECT_EQ(page.gbPermissions->isEnabled(), c.connected);
+        EXPECT_EQ(page.lstUsers->count() > 0, c.connected);
+        // No error is shown on the page.
+        EXPECT_TRUE(boxes_->Boxes().empty());
+    }
 }
 
 }  // namespace
