@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "fernlink/store/uUtilsStoreAccount.h"
+#include "fernlink/ui/fAbout.h"
 #include "fernlink/ui/fDeleteMailbox.h"
 #include "fernlink/ui/fNewMailboxPST.h"
 #include "fernlink/ui/fToolsOptions.h"
@@ -139,6 +140,15 @@ TEST_F(MailboxPagesTest, AnEmptyProfileOffersOnlyAddAndAbout) {
     EXPECT_TRUE(page.btnAdd->isEnabled());
     EXPECT_TRUE(page.btnAbout->isEnabled());
     EXPECT_TRUE(page.edtPstFile->text().isEmpty());
+
+    // About opens the about box owned by the page.
+    WhenModal([&](QWidget* widget) {
+        auto* about = dynamic_cast<TAboutDlg*>(widget);
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->ParentWnd(), &page);
+        about->OKBtn->click();
+    });
+    page.btnAbout->click();
 
     // Without a session nothing is listed and nothing can be added.
     TToolsOptionsPage lone(nullptr, {});
