@@ -69,13 +69,13 @@ int main(int argc, char** argv) {
         }
     }
     // The application object comes before the host, so that the host's windows go first.
-    std::unique_ptr<QApplication> app;
+    // Headless, it is there too, on the offscreen platform: extensions make windows of their own
+    // (a sync manager with its tray icon) whether or not anyone sees them.
+    if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    if (!headless) {
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-        QApplication::setApplicationName(QStringLiteral("Outlook"));
-    }
+    auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Outlook"));
     outlook::Host host(root);
     if (!version.empty()) {
         if (auto status = host.SetOutlookVersion(version); !status.ok()) {
