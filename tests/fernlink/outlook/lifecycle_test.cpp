@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <chrono>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include "fernlink/sync/uSyncWhen.h"
 #include "platform/mapi/flags.h"
 #include "platform/outlook/extensions/ee_values.h"
+#include "platform/outlook/gui/explorer_main_window.h"
+#include "platform/outlook/gui/gui_host.h"
 #include "platform/outlook/host/host.h"
 #include "platform/outlook/host/host_extensions.h"
 #include "platform/outlook/object_model/application.h"
@@ -119,6 +122,14 @@ Lines QueuedFolders() {
     return rows;
 }
 
+// Saves a picture of `widget` as <build>/screenshots/<name>.png for people to review.
+void SaveScreenshot(QWidget* widget, const std::string& name) {
+    const auto folder =
+        fl::test::BuiltBinary("outlook-host").parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    widget->grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG");
+}
+
 // Runs the client's loops until the sync manager window lists no request; false when some are
 // still listed after a minute (a hang, reported rather than waited for forever).
 bool WaitForEmptyQueue() {
@@ -138,9 +149,9 @@ class LifeCycleTest : public ::testing::Test {
 protected:
     void MakeDesktop(int port, const std::map<std::string, TSyncFlags>& flags,
                      const char* contextMap = kOwnContexts) {
-        const auto desktop = root_.path() / ("desktop" + std::to_string(++desktops_));
-        std::filesystem::create_directories(desktop);
-        host_ = std::make_unique<outlook::Host>(desktop);
+        desktop_ = root_.path() / ("desktop" + std::to_string(++desktops_));
+        std::filesystem::create_directories(desktop_);
+        host_ = std::make_unique<outlook::Host>(desktop_);
         // The library stays loaded once loaded, and its log where it was opened first.
         if (logPath_.empty()) logPath_ = fernlink::LogFilePath();
         logStart_ = LogLines(logPath_, 0, "").size();
@@ -214,6 +225,7 @@ protected:
 
     fl::test::TempDir root_;
     int desktops_ = 0;
+    std::filesystem::path desktop_;
     // The plug-in log, and its lines before the desktop made last.
     std::filesystem::path logPath_;
     std::size_t logStart_ = 0;
@@ -396,6 +408,60 @@ TEST_F(LifeCycleTest, TheExplorerObjectsWaitForTheApplicationAndAreMadeOnce) {
         EXPECT_EQ(ShowToolbar(), c.showToolbar);
         host_.reset();
     }
+}
+
+// The same on the GUI host, as a user sees it: the tray icon opens the sync manager window, the
+// folders are picked in the tree, and closing the explorer's window takes the sync manager along.
+TEST_F(LifeCycleTest, OnTheGuiHostTheSwitchesShowInTheSyncManagerWindow) {
+    SilentServer server;
+    ASSERT_NO_FATAL_FAILURE(MakeDesktop(server.Port(), {{"Mailbox/Journal", SYNC_ON_STARTUP_EXIT},
+                                                        {"Mailbox/Contacts", SYNC_ON_LEAVE},
+                                                        {"Mailbox/Calendar", SYNC_ON_OPEN}}));
+    // The client starts afresh on the desktop, as a user starts it.
+    host_.reset();
+    host_ = std::make_unique<outlook::Host>(desktop_);
+    auto gui = std::make_unique<outlook::gui::GuiHost>(*host_);
+    const auto started = gui->Start("Outlook");
+    ASSERT_TRUE(started.ok()) << started.error;
+    auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QApplication::processEvents();
+            win::ProcessPendingMessages();
+        }
+    };
+    settle();
+    auto& explorer = gui->Explorer();
+    ASSERT_EQ(SyncManagerWindows().size(), 1u);
+    EXPECT_FALSE(SyncManagerWindows().front()->isVisible());
+    QToolButton* trayIcon = nullptr;
+    for (auto* button : explorer.findChildren<QToolButton*>())
+        if (button->objectName().startsWith("notificationIcon")) trayIcon = button;
+    ASSERT_NE(trayIcon, nullptr);
+    EXPECT_EQ(trayIcon->toolTip(), "Corvane GroupWare Sync Manager");
+    trayIcon->click();
+    settle();
+    ASSERT_TRUE(SyncManagerWindows().front()->isVisible());
+
+    auto pick = [&](const QString& path) {
+        QTreeWidgetItemIterator it(explorer.FolderTree());
+        for (; *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == path) break;
+        ASSERT_TRUE(*it) << path.toStdString();
+        explorer.FolderTree()->setCurrentItem(*it);
+        settle();
+    };
+    pick("Mailbox/Contacts");
+    pick("Mailbox/Calendar");
+    EXPECT_EQ(QueuedFolders(), (Lines{"Journal", "Calendar", "Contacts"}));
+    SaveScreenshot(SyncManagerWindows().front(), "plugin-sync-manager-queue");
+    SaveScreenshot(&explorer, "plugin-explorer-calendar");
+
+    server.Close();  // the waiting request fails; the queue behind it goes with the explorer
+    explorer.close();
+    settle();
+    EXPECT_TRUE(SyncManagerWindows().empty());
+    EXPECT_EQ(LogLines(logPath_, logStart_, "TSyncManager Destroy").size(), 1u);
+    gui.reset();
 }
 
 }  // namespace
