@@ -29,6 +29,7 @@
 #include "platform/outlook/gui/gui_host.h"
 #include "platform/outlook/host/host.h"
 #include "platform/outlook/host/host_extensions.h"
+#include "platform/outlook/host/script.h"
 #include "platform/outlook/object_model/application.h"
 #include "platform/outlook/object_model/command_bar.h"
 #include "platform/outlook/object_model/explorer.h"
@@ -130,11 +131,11 @@ void SaveScreenshot(QWidget* widget, const std::string& name) {
     widget->grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG");
 }
 
-// Runs the client's loops until the sync manager window lists no request; false when some are
-// still listed after a minute (a hang, reported rather than waited for forever).
+// Runs the client's loops until the sync manager window lists no request (or is gone); false
+// when some are still listed after a minute (a hang, reported rather than waited for forever).
 bool WaitForEmptyQueue() {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!QueuedFolders().empty()) {
+    while (!SyncManagerWindows().empty() && !QueuedFolders().empty()) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
         win::MSG msg;
         if (win::GetMessage(msg, std::chrono::milliseconds(50))) win::DispatchMessage(msg);
@@ -175,6 +176,7 @@ protected:
             ASSERT_TRUE(host_->OpenFolder(path, store, folder).ok()) << path;
             ASSERT_TRUE(fernlink::SetFolderSyncFlags(folder.get(), value)) << path;
         }
+        if (contextMap == nullptr) return;  // the script registers the plug-in itself
         auto key = win::RegKey::Create(win::HKEY_LOCAL_MACHINE, outlook::kExtensionsKey,
                                        win::KEY_ALL_ACCESS);
         ASSERT_TRUE(key.ok());
@@ -341,6 +343,41 @@ TEST_F(LifeCycleTest, ClosingTheExplorerQueuesTheLeaveSyncOnceAndRemembersTheToo
         EXPECT_EQ(atClose, c.queuedAtClose);
         EXPECT_EQ(LogLines(logPath_, logStart_, "GroupWare Plugin shutting down.").size(), 1u);
     }
+}
+
+// The script language's road: an installer's registration, the clicks, the close; the requests
+// in the order the plug-in log has them.
+TEST_F(LifeCycleTest, AScriptRegistersTheLibraryAndDrivesTheSwitchesAndTheClose) {
+    SilentServer server;
+    server.Close();  // every request fails at once
+    ASSERT_NO_FATAL_FAILURE(MakeDesktop(server.Port(),
+                                        {{"Mailbox/Contacts", SYNC_ON_LEAVE | SYNC_ON_OPEN},
+                                         {"Mailbox/Calendar", SYNC_ON_LEAVE | SYNC_ON_OPEN}},
+                                        nullptr));
+    const std::string library = fl::test::BuiltLibrary("libfernlink.so").string();
+    std::ostringstream out;
+    // A user who waits for the sync manager's list to empty between the clicks.
+    auto run = [&](const std::string& lines) {
+        std::istringstream script(lines);
+        const auto error = outlook::RunScript(*host_, script, out);
+        ASSERT_FALSE(error) << error->line << ": " << error->message;
+        ASSERT_TRUE(WaitForEmptyQueue());
+    };
+    run("register-extension \"Corvane GroupWare\" \"4.0;" + library +
+        ";1;11000000000101;1100010\"\n"
+        "load-extensions\n"
+        "show-folder Mailbox/Contacts\n");
+    run("show-folder Mailbox/Calendar\n");
+    run("close-explorer\n");
+    EXPECT_EQ(out.str(), "extension Corvane GroupWare\n");
+    EXPECT_EQ(LogLines(logPath_, logStart_, "Queued sync of folder"),
+              (Lines{"Queued sync of folder Contacts", "Queued sync of folder Calendar",
+                     "Queued sync of folder Contacts", "Queued sync of folder Calendar"}));
+
+    std::istringstream bad("register-extension Broken \"3.0;lib.so;1;1;1\"\n");
+    const auto refused = outlook::RunScript(*host_, bad, out);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->line, 1u);
 }
 
 TEST_F(LifeCycleTest, TakesItsFourContextsAndOneSyncManager) {
