@@ -118,8 +118,9 @@ void TExchangeExtension::InstallSession(IExchExtCallback* callback) {
         }
     }
     if (SyncManager || !Session) return;
-    // The sync manager's window needs the toolkit's application object, which the host makes.
-    if (QApplication::instance() == nullptr) {
+    // The sync manager's window needs the toolkit's widget application object, which the host
+    // makes.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         LogMessage("No application object: the sync manager cannot be created");
         return;
     }
