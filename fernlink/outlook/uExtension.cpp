@@ -2,6 +2,8 @@
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/diag/uDebugSaveMessages.h"
+#include "fernlink/outlook/uExtensionExplorer.h"
+#include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/store/uPSTStoresOutlookBarDispatch.h"
 #include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "platform/mapi/flags.h"
@@ -54,6 +56,10 @@ TExchangeExtension::TExchangeExtension() = default;
 
 TExchangeExtension::~TExchangeExtension() {
     LogMessage("GroupWare Plugin shutting down.");
+    try {
+        ShutdownSession();
+    } catch (...) {
+    }
     LetApplicationGo();
     if (gExtension == this) gExtension = nullptr;
 }
@@ -101,40 +107,7 @@ void TExchangeExtension::SetTargetStore(mapi::IMAPIProp* store) {
     KeepEntryId(store, TargetStoreId);
 }
 
-// IExchExt
-
-com::HRESULT TExchangeExtension::Install(IExchExtCallback* callback, com::ULONG context,
-                                         com::ULONG) {
-    try {
-        switch (context) {
-            case outlook::EECONTEXT_SESSION:
-                InstallSession(callback);
-                return com::S_OK;
-            // The first viewer's work (explorer objects, setup wizard) joins with the toolbar.
-            case outlook::EECONTEXT_VIEWER:
-                return com::S_OK;
-            case outlook::EECONTEXT_PROPERTYSHEETS:
-                return com::S_OK;
-            case outlook::EECONTEXT_TASK:
-                InstallTask(callback);
-                return com::S_OK;
-            default:
-                return com::S_FALSE;
-        }
-    } catch (...) {
-        return com::S_OK;  // nothing escapes into the host; the context was accepted
-    }
-}
-
-void TExchangeExtension::InstallSession(IExchExtCallback* callback) {
-    if (Session || callback == nullptr) return;
-    com::Ptr<mapi::IMAPISession> session;
-    com::Ptr<mapi::IAddrBook> book;
-    if (com::Failed(callback->GetSession(session, book))) return;
-    Session = std::move(session);
-    AddressBook = std::move(book);
-    // The sync manager is made here once the scheduler exists.
-}
+// IExchExt: Install and its contexts are in uExtensionLifeCycle.cpp.
 
 void TExchangeExtension::InstallTask(IExchExtCallback* callback) {
     LoadDebugOptions();
@@ -163,20 +136,9 @@ void TExchangeExtension::LetApplicationGo() {
     Application = com::Variant();
 }
 
-// IExchExtCommands. Toolbar, commands and folder changes come with the command bar; until then
-// every method gives the answer that leaves the host's behaviour unchanged.
-
-com::HRESULT TExchangeExtension::InstallCommands(IExchExtCallback*, win::HWND, win::HMENU,
-                                                 win::UINT*, outlook::TBENTRY*, win::UINT,
-                                                 com::ULONG) {
-    return com::S_OK;
-}
+// IExchExtCommands: InstallCommands and DoCommand are in uExtensionLifeCycle.cpp.
 
 void TExchangeExtension::InitMenu(IExchExtCallback*) {}
-
-com::HRESULT TExchangeExtension::DoCommand(IExchExtCallback*, win::UINT) {
-    return com::S_FALSE;
-}
 
 com::HRESULT TExchangeExtension::Help(IExchExtCallback*, win::UINT) {
     return com::S_FALSE;
@@ -195,13 +157,9 @@ com::HRESULT TExchangeExtension::ResetToolbar(com::ULONG, com::ULONG) {
     return com::S_OK;
 }
 
-// IExchExtUserEvents
+// IExchExtUserEvents (OnObjectChange is in uExtensionLifeCycle.cpp)
 
 void TExchangeExtension::OnSelectionChange(IExchExtCallback*) {}
-
-void TExchangeExtension::OnObjectChange(IExchExtCallback*) {
-    // Folder switches become sync requests once the sync manager exists.
-}
 
 // IExchExtPropertySheets. No page is offered until the plug-in's pages exist.
 

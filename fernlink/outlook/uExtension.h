@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "platform/com/variant.h"
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/imsg_store.h"
@@ -16,6 +18,9 @@
 namespace fernlink {
 
 using outlook::IExchExtCallback;
+
+class TAddinExplorer;
+class TSyncManager;
 
 // The one extension object of the process: every extension context shares it, and with it the
 // state other parts of the plug-in read (session, address book, Outlook's Application, the
@@ -35,6 +40,17 @@ public:
     mapi::Binary TargetFolderId;
     mapi::Binary TargetStoreId;
 
+    // The explorer that carries the toolbar's sinks; null when there is none.
+    std::unique_ptr<TAddinExplorer> Explorer;
+    // The explorer's top-level window, watched by the explorer-window hook.
+    win::HWND ExplorerWindow = nullptr;
+    // The first viewer's work (explorer objects, setup wizard) is done.
+    bool ViewerStarted = false;
+    // The queue of sync requests; made in the session context, freed by ShutdownSession.
+    std::unique_ptr<TSyncManager> SyncManager;
+    // Outlook is not the active application (the last WM_ACTIVATEAPP said so).
+    bool AppInactive = false;
+
     // The folder or store the identifier names, opened through Session with best access; null
     // when the identifier is empty (MAPI is not called then), there is no session, or the open
     // fails.
@@ -49,6 +65,16 @@ public:
     void SetCurrentStore(mapi::IMAPIProp* store);
     void SetTargetFolder(mapi::IMAPIProp* folder);
     void SetTargetStore(mapi::IMAPIProp* store);
+
+    // Makes the explorer objects once Application is known and while there are none: the
+    // explorer object, the explorer-window hook and the toolbar. Errors propagate.
+    void CreateExplorerObjects();
+    // The work of the posted folder-change command: queues the folder entered, then the folder
+    // left, as their sync options ask.
+    void ProcessFolderChange(IExchExtCallback* callback);
+    // Queues the leave-synchronisation of the current folder, removes the hooks and frees the
+    // sync manager and the explorer object. A second call does nothing.
+    void ShutdownSession();
 
     // IExchExt
     com::HRESULT Install(IExchExtCallback* callback, com::ULONG context, com::ULONG flags) override;
@@ -92,7 +118,10 @@ private:
     ~TExchangeExtension() override;
 
     void InstallSession(IExchExtCallback* callback);
+    void InstallViewer(IExchExtCallback* callback);
     void InstallTask(IExchExtCallback* callback);
+    // The Close event of the explorer: the explorer object goes.
+    void ExplorerClosed();
     // Empties Application and withdraws it from the engine and from store mapping.
     void LetApplicationGo();
 };

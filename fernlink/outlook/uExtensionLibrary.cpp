@@ -1,12 +1,19 @@
 // The exports of libfernlink.so and its load and unload hooks. Only the five entry points leave
 // the library (fernlink.map); the host finds them by name, an ordinal standing for each.
 
+#include <memory>
+
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPSession.h"
 #include "fernlink/outlook/uExtension.h"
+#include "fernlink/scheduler/uSynchronize.h"
 #include "platform/com/class_registry.h"
 
 namespace {
+
+// Runs the sync thread's calls on the loading thread, the client's user-interface thread, for as
+// long as the library is loaded.
+std::unique_ptr<fernlink::TSynchronizeHook> synchronizeHook;
 
 // Not yet registered: the registration with the host and the home page control's class come
 // later; until then registration fails and no class is served.
@@ -20,12 +27,14 @@ extern "C" void FernlinkLoad() {
     try {
         fernlink::StartLog();  // first, so that the IMAP session's start can be logged
         fernlink::InitializeIMAP();
+        synchronizeHook = std::make_unique<fernlink::TSynchronizeHook>();
     } catch (...) {
     }
 }
 
 extern "C" void FernlinkUnload() {
     try {
+        synchronizeHook.reset();
         fernlink::FinalizeIMAP();
         fernlink::EndLog();
     } catch (...) {

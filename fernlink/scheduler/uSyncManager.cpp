@@ -241,6 +241,9 @@ void TSyncManager::QueueFolderSync(IMsgStore* store, IMAPIFolder* folder, bool u
                                QString::fromStdString(*name.As<std::string>()), thread.get());
         else
             window_->InsertRow(static_cast<int>(position), QString(), nullptr);
+        LogMessage("Queued sync of folder " +
+                   window_->RowCaption(static_cast<int>(position)).toStdString() +
+                   (urgent ? " (urgent)" : ""));
 
         if (queue_.size() == 1) StartThread(thread.get());
         window_->UpdateButtons();

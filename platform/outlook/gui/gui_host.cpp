@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
+#include <chrono>
 #include <string>
 
 #include "platform/outlook/gui/explorer_main_window.h"
@@ -22,6 +25,10 @@ struct GuiHost::Run {
     std::function<void(std::optional<ScriptError>)> done;
     ScriptRunner runner;
     std::size_t line = 0;
+    // A line that waits: the next line runs once this holds.
+    std::function<bool()> until;
+    std::string untilFailure;
+    std::chrono::steady_clock::time_point giveUp;
 };
 
 GuiHost::GuiHost(Host& host) : host_(host) {
@@ -57,13 +64,27 @@ HostStatus GuiHost::Start(std::string_view profile) {
 
 void GuiHost::RunScript(std::istream& in, std::ostream& out,
                         std::function<void(std::optional<ScriptError>)> done) {
-    run_.reset(new Run{in, out, std::move(done), ScriptRunner(host_, out, this), 0});
+    run_.reset(new Run{in, out, std::move(done), ScriptRunner(host_, out, this), 0, {}, {}, {}});
     explorer_->show();
     QTimer::singleShot(0, explorer_.get(), [this] { NextLine(); });
 }
 
 void GuiHost::NextLine() {
     if (!run_) return;
+    if (run_->until) {
+        if (!run_->until()) {
+            if (std::chrono::steady_clock::now() < run_->giveUp) {
+                QTimer::singleShot(50, explorer_.get(), [this] { NextLine(); });
+                return;
+            }
+            auto done = std::move(run_->done);
+            const ScriptError error{run_->line, run_->untilFailure};
+            run_.reset();
+            if (done) done(error);
+            return;
+        }
+        run_->until = nullptr;
+    }
     std::string text;
     if (!std::getline(run_->in, text)) {
         auto done = std::move(run_->done);
@@ -84,6 +105,22 @@ void GuiHost::NextLine() {
 void GuiHost::LineDone() {
     if (host_.QuitRequested()) return;
     explorer_->Refresh();
+}
+
+HostStatus GuiHost::WaitForEmptyLists(const QString& window) {
+    if (!run_) return HostStatus::Fail("only a script waits");
+    if (!FindWindow(window)) return HostStatus::Fail("no window \"" + window.toStdString() + "\"");
+    run_->until = [this, window] {
+        QWidget* widget = FindWindow(window);
+        if (!widget) return true;  // closed: nothing left to watch
+        for (auto* list : widget->findChildren<QTreeWidget*>())
+            if (list->topLevelItemCount() > 0) return false;
+        return true;
+    };
+    run_->untilFailure =
+        "the lists of \"" + window.toStdString() + "\" are not empty after a minute";
+    run_->giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    return HostStatus::Ok();
 }
 
 QWidget* GuiHost::FindWindow(const QString& name) const {
@@ -132,10 +169,30 @@ HostStatus CloseWindow(ScriptContext& c, Args a) {
     return HostStatus::Ok();
 }
 
+// A click on an icon of the notification area: the first one, or the first whose tooltip starts
+// with `tip` (ASCII case-insensitive).
+HostStatus ClickTrayIcon(ScriptContext& c, Args a) {
+    const QString tip = a.empty() ? QString() : QString::fromStdString(a[0]);
+    for (auto* button : Gui(c).Explorer().findChildren<QToolButton*>()) {
+        if (!button->objectName().startsWith(QStringLiteral("notificationIcon"))) continue;
+        if (!tip.isEmpty() && !button->toolTip().startsWith(tip, Qt::CaseInsensitive)) continue;
+        button->click();
+        return HostStatus::Ok();
+    }
+    return HostStatus::Fail(tip.isEmpty() ? std::string("the notification area has no icon")
+                                          : "no notification icon \"" + a[0] + "\"");
+}
+
+HostStatus WaitListsEmpty(ScriptContext& c, Args a) {
+    return Gui(c).WaitForEmptyLists(QString::fromStdString(a[0]));
+}
+
 constexpr ScriptVerb kVerbs[] = {
     {"screenshot", 1, 2, "screenshot FILE [WINDOW]", Screenshot},
     {"open-item", 2, 2, "open-item FOLDER SUBJECT", OpenItem},
     {"close-window", 1, 1, "close-window WINDOW", CloseWindow},
+    {"click-tray-icon", 0, 1, "click-tray-icon [TIP]", ClickTrayIcon},
+    {"wait-lists-empty", 1, 1, "wait-lists-empty WINDOW", WaitListsEmpty},
 };
 
 }  // namespace

@@ -50,6 +50,10 @@ public:
     // Saves a picture of the window as a PNG file (its folder made when missing).
     HostStatus Screenshot(const std::filesystem::path& file, const QString& window) const;
 
+    // Holds the script (the event loop runs on) until every list of the window is empty, as a
+    // user watching the window waits; the line fails when a minute passes first.
+    HostStatus WaitForEmptyLists(const QString& window);
+
     std::span<const ScriptVerb> Verbs() const override;
     void LineDone() override;
 

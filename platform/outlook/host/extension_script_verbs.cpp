@@ -5,6 +5,7 @@
 #include "platform/outlook/host/host_extensions.h"
 #include "platform/outlook/host/script.h"
 #include "platform/win/message_box.h"
+#include "platform/win/registry.h"
 
 namespace outlook {
 namespace {
@@ -142,7 +143,20 @@ HostStatus ShowBoxes(ScriptContext& c, Args) {
     return HostStatus::Ok();
 }
 
+// What an installer writes to make the client load an extension: the value NAME under the
+// extensions key, checked as the loader reads it.
+HostStatus RegisterExtension(ScriptContext&, Args a) {
+    const auto parse = ParseExtensionRegistration(a[0], a[1]);
+    if (!parse.ok) return HostStatus::Fail(parse.error);
+    auto key = win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kExtensionsKey, win::KEY_ALL_ACCESS);
+    if (!key.ok() || key.value().SetString(a[0], a[1]) != win::ERROR_SUCCESS)
+        return HostStatus::Fail("cannot write the registration of \"" + a[0] + "\"");
+    return HostStatus::Ok();
+}
+
 constexpr ScriptVerb kVerbs[] = {
+    {"register-extension", 2, 2, "register-extension NAME \"4.0;LIBRARY;1;CONTEXTS;INTERFACES\"",
+     RegisterExtension},
     {"load-extensions", 0, kAnyNumber, "load-extensions [CONTEXT...]", LoadExtensions},
     {"open-property-sheet", 1, 2, "open-property-sheet tools-options|folder PATH|store NAME",
      OpenPropertySheet},

@@ -19,6 +19,12 @@ int Usage() {
     return 2;
 }
 
+// Headless, the toolkit's notes about windows nobody sees (the offscreen platform's limits, the
+// runtime folder) would only mix into the script's output; its errors still go to stderr.
+void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << text.toStdString() << "\n";
+}
+
 int RunHeadless(outlook::Host& host, std::istream& in, const std::string& script) {
     if (auto error = outlook::RunScript(host, in, std::cout)) {
         std::cout.flush();
@@ -69,13 +75,16 @@ int main(int argc, char** argv) {
         }
     }
     // The application object comes before the host, so that the host's windows go first.
-    std::unique_ptr<QApplication> app;
+    // Headless, it is there too, on the offscreen platform: extensions make windows of their own
+    // (a sync manager with its tray icon) whether or not anyone sees them.
+    if (headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(QuietToolkit);
+    }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
-    if (!headless) {
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-        QApplication::setApplicationName(QStringLiteral("Outlook"));
-    }
+    auto app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("Outlook"));
     outlook::Host host(root);
     if (!version.empty()) {
         if (auto status = host.SetOutlookVersion(version); !status.ok()) {
