@@ -34,14 +34,19 @@ inline constexpr int IDS_REMOTE_HEADERS = 1051;        // "Remote message header
 inline constexpr int IDS_DOWNLOAD_ERROR = 1052;        // "Download error" (message box caption)
 inline constexpr int IDS_RENAME_FOLDER_FAILED = 1053;  // "Could not rename folder from" + old name
 inline constexpr int IDS_RENAME_FOLDER_TO = 1054;      // "to" + new name, after the old name
-inline constexpr int IDS_SYNC_MANAGER = 1100;          // "Corvane GroupWare Sync Manager"
-inline constexpr int IDS_HIDE = 1101;                  // "Hide"
-inline constexpr int IDS_COLUMN_FOLDER = 1102;         // "Folder"
-inline constexpr int IDS_COLUMN_PROGRESS = 1103;       // "Progress"
-inline constexpr int IDS_COLUMN_STATUS = 1104;         // "Status"
-inline constexpr int IDS_SHOW_SYNC_MANAGER = 1105;     // "Show Sync Manager"
-inline constexpr int IDS_ABOUT_GROUPWARE = 1106;       // "About Corvane GroupWare"
-inline constexpr int IDS_SYNC_ERRORS_IN = 1107;        // "Errors were returned while ... folder "
+inline constexpr int IDS_PLUGIN_UPDATE = 1060;         // "GroupWare Plugin Update" (box caption)
+inline constexpr int IDS_UPDATE_OFFER = 1061;          // "A newer version ... install it now?"
+inline constexpr int IDS_UPDATE_DOWNLOAD_FAILED = 1062;  // "... could not be downloaded ..."
+inline constexpr int IDS_UPDATE_READY = 1063;       // "... ready to install.  Outlook will ..."
+inline constexpr int IDS_UPDATE_ERROR = 1064;       // "Error" (caption of the failure box)
+inline constexpr int IDS_SYNC_MANAGER = 1100;       // "Corvane GroupWare Sync Manager"
+inline constexpr int IDS_HIDE = 1101;               // "Hide"
+inline constexpr int IDS_COLUMN_FOLDER = 1102;      // "Folder"
+inline constexpr int IDS_COLUMN_PROGRESS = 1103;    // "Progress"
+inline constexpr int IDS_COLUMN_STATUS = 1104;      // "Status"
+inline constexpr int IDS_SHOW_SYNC_MANAGER = 1105;  // "Show Sync Manager"
+inline constexpr int IDS_ABOUT_GROUPWARE = 1106;    // "About Corvane GroupWare"
+inline constexpr int IDS_SYNC_ERRORS_IN = 1107;     // "Errors were returned while ... folder "
 
 // The UI text with this identifier; empty when the table has none.
 std::string_view LoadResString(int id);
