@@ -2,6 +2,7 @@
 // the library (fernlink.map); the host finds them by name, an ordinal standing for each.
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/imap/uIMAPPluginUpdate.h"
 #include "fernlink/imap/uIMAPSession.h"
 #include "fernlink/outlook/uExtension.h"
 #include "platform/com/class_registry.h"
@@ -20,12 +21,14 @@ extern "C" void FernlinkLoad() {
     try {
         fernlink::StartLog();  // first, so that the IMAP session's start can be logged
         fernlink::InitializeIMAP();
+        fernlink::InstallPluginUpdate();
     } catch (...) {
     }
 }
 
 extern "C" void FernlinkUnload() {
     try {
+        fernlink::RemovePluginUpdate();
         fernlink::FinalizeIMAP();
         fernlink::EndLog();
     } catch (...) {

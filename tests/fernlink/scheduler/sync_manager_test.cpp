@@ -12,15 +12,20 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPLibrary.h"
+#include "fernlink/imap/uIMAPMailbox.h"
+#include "fernlink/imap/uIMAPPluginUpdate.h"
 #include "fernlink/imap/uIMAPSession.h"
+#include "fernlink/imap/uIMAPSettings.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
 #include "fernlink/imap/uObjectsSilentProgress.h"
 #include "fernlink/scheduler/fSyncManager.h"
 #include "fernlink/scheduler/uSyncManager.h"
+#include "fernlink/scheduler/uSynchronize.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -34,6 +39,7 @@
 #include "platform/outlook/host/host.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/registry.h"
 #include "tests/fernlink/scheduler/scheduler_support.h"
 #include "tests/fernlink/ui/qt_test_support.h"
 #include "tests/gwserver/gwserver_process.h"
@@ -401,6 +407,78 @@ TEST_F(SyncManagerTest, AFreshRequestRunsEvenRightAfterASynchronisationFromElsew
     Queue("Calendar");
     ASSERT_TRUE(Idle());
     EXPECT_GT(lastSync(), before) << "the request was skipped as a duplicate";
+}
+
+// Message boxes that also note whether they were shown on the main thread.
+class TThreadNotingBoxes : public win::ScriptedMessageBoxes {
+public:
+    int Show(const win::MessageBoxRequest& request) override {
+        OnMainThread.push_back(IsMainThread());
+        return ScriptedMessageBoxes::Show(request);
+    }
+    std::vector<bool> OnMainThread;
+};
+
+// The update check runs inside the sync thread's connect: its boxes come up on the main thread
+// while the sync thread waits, the synchronisation stops once the updater runs, and the host is
+// asked to quit.
+TEST_F(SyncManagerTest, PluginUpdateAsksOnTheMainThreadStopsTheSyncAndQuitsTheHost) {
+    const std::string keys = dir_.path().string();
+    ASSERT_EQ(server_.Admin(
+                  {"keygen", "--private", keys + "/private.pem", "--public", keys + "/public.pem"}),
+              0);
+    { std::ofstream(keys + "/installer") << "#!/bin/sh\n"; }
+    ASSERT_EQ(server_.Admin({"sign", "--key", keys + "/private.pem", "--out", keys + "/sig",
+                             keys + "/installer"}),
+              0);
+    ASSERT_EQ(server_.Admin({"set-installer", keys + "/installer", keys + "/sig"}), 0);
+    ASSERT_EQ(server_.Admin({"set-version", "1.0.8"}), 0);
+    {
+        std::ifstream in(keys + "/public.pem");
+        const std::string pem((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        auto key =
+            win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, win::KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.ok());
+        ASSERT_EQ(key.value().SetString(kUpdatePublicKeyValue, pem), win::ERROR_SUCCESS);
+    }
+    auto boxes = std::make_shared<TThreadNotingBoxes>();
+    boxes->QueueAnswer(win::IDYES);
+    boxes->QueueAnswer(win::IDOK);
+    win::SetMessageBoxProvider(boxes);
+    std::vector<std::string> started;
+    TPluginUpdateEnvironment environment;
+    environment.OfferDelay = std::chrono::milliseconds(0);
+    environment.UpdaterDirectory = "/opt/plugin";
+    environment.StartUpdater = [&](const std::vector<std::string>& argv) {
+        started.push_back(argv[0]);
+        return true;
+    };
+    InstallPluginUpdate(environment);
+    struct TRemove {
+        ~TRemove() { RemovePluginUpdate(); }
+    } remove;
+
+    Make();
+    Queue("Contacts");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(RunUntil([&] { return host_->QuitRequested(); }));
+
+    ASSERT_EQ(boxes->Boxes().size(), 2u);
+    EXPECT_EQ(boxes->Boxes()[0].request.caption, "GroupWare Plugin Update");
+    EXPECT_EQ(boxes->Boxes()[0].request.owner, nullptr);
+    EXPECT_EQ(boxes->OnMainThread, (std::vector<bool>{true, true}));
+    EXPECT_EQ(started, Names{"/opt/plugin/swaplet"});
+    EXPECT_TRUE(UpdateInstalling());
+    // Nothing was synchronised after the hand-over: the store's folders never reached the server.
+    TIMAPMailbox probe("127.0.0.1", server_.Port(), "alice", "secret", false, "");
+    ASSERT_TRUE(probe.Connect(false));
+    ASSERT_TRUE(probe.ListFolders());
+    ASSERT_EQ(probe.Folders.size(), 1u);
+    EXPECT_EQ(probe.Folders[0].Name, "INBOX");
+    // A new request is not even queued while the update installs.
+    Queue("Calendar");
+    EXPECT_TRUE(manager_->Queue().empty());
 }
 
 }  // namespace
