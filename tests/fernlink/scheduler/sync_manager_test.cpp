@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "platform/outlook/host/host.h"
+#include "platform/win/gui/qt_message_boxes.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
 #include "platform/win/registry.h"
@@ -422,19 +424,41 @@ public:
 // The update check runs inside the sync thread's connect: its boxes come up on the main thread
 // while the sync thread waits, the synchronisation stops once the updater runs, and the host is
 // asked to quit.
-TEST_F(SyncManagerTest, PluginUpdateAsksOnTheMainThreadStopsTheSyncAndQuitsTheHost) {
-    const std::string keys = dir_.path().string();
-    ASSERT_EQ(server_.Admin(
-                  {"keygen", "--private", keys + "/private.pem", "--public", keys + "/public.pem"}),
-              0);
-    { std::ofstream(keys + "/installer") << "#!/bin/sh\n"; }
-    ASSERT_EQ(server_.Admin({"sign", "--key", keys + "/private.pem", "--out", keys + "/sig",
-                             keys + "/installer"}),
-              0);
-    ASSERT_EQ(server_.Admin({"set-installer", keys + "/installer", keys + "/sig"}), 0);
-    ASSERT_EQ(server_.Admin({"set-version", "1.0.8"}), 0);
-    {
-        std::ifstream in(keys + "/public.pem");
+// The server offers 1.0.8: an installer signed with `signer` ("private" or "other"); the key of
+// "private" is the plug-in's update key. The update is installed with an updater that is only
+// noted in `started`.
+class PluginUpdateTest : public SyncManagerTest {
+protected:
+    void SetUp() override {
+        SyncManagerTest::SetUp();
+        TPluginUpdateEnvironment environment;
+        environment.OfferDelay = std::chrono::milliseconds(0);
+        environment.UpdaterDirectory = "/opt/plugin";
+        environment.StartUpdater = [this](const std::vector<std::string>& argv) {
+            started_.push_back(argv[0]);
+            return true;
+        };
+        InstallPluginUpdate(environment);
+    }
+    void TearDown() override {
+        RemovePluginUpdate();
+        SyncManagerTest::TearDown();
+    }
+
+    void Offer(const std::string& signer) {
+        const std::string keys = dir_.path().string();
+        for (const std::string name : {"private", "other"}) {
+            ASSERT_EQ(server_.Admin({"keygen", "--private", keys + "/" + name + ".pem", "--public",
+                                     keys + "/" + name + ".pub"}),
+                      0);
+        }
+        { std::ofstream(keys + "/installer") << "#!/bin/sh\n"; }
+        ASSERT_EQ(server_.Admin({"sign", "--key", keys + "/" + signer + ".pem", "--out",
+                                 keys + "/sig", keys + "/installer"}),
+                  0);
+        ASSERT_EQ(server_.Admin({"set-installer", keys + "/installer", keys + "/sig"}), 0);
+        ASSERT_EQ(server_.Admin({"set-version", "1.0.8"}), 0);
+        std::ifstream in(keys + "/private.pub");
         const std::string pem((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
         auto key =
@@ -442,22 +466,16 @@ TEST_F(SyncManagerTest, PluginUpdateAsksOnTheMainThreadStopsTheSyncAndQuitsTheHo
         ASSERT_TRUE(key.ok());
         ASSERT_EQ(key.value().SetString(kUpdatePublicKeyValue, pem), win::ERROR_SUCCESS);
     }
+
+    std::vector<std::string> started_;
+};
+
+TEST_F(PluginUpdateTest, BoxesComeUpOnTheMainThreadTheSyncStopsAndTheHostIsAskedToQuit) {
+    Offer("private");
     auto boxes = std::make_shared<TThreadNotingBoxes>();
     boxes->QueueAnswer(win::IDYES);
     boxes->QueueAnswer(win::IDOK);
     win::SetMessageBoxProvider(boxes);
-    std::vector<std::string> started;
-    TPluginUpdateEnvironment environment;
-    environment.OfferDelay = std::chrono::milliseconds(0);
-    environment.UpdaterDirectory = "/opt/plugin";
-    environment.StartUpdater = [&](const std::vector<std::string>& argv) {
-        started.push_back(argv[0]);
-        return true;
-    };
-    InstallPluginUpdate(environment);
-    struct TRemove {
-        ~TRemove() { RemovePluginUpdate(); }
-    } remove;
 
     Make();
     Queue("Contacts");
@@ -468,7 +486,7 @@ TEST_F(SyncManagerTest, PluginUpdateAsksOnTheMainThreadStopsTheSyncAndQuitsTheHo
     EXPECT_EQ(boxes->Boxes()[0].request.caption, "GroupWare Plugin Update");
     EXPECT_EQ(boxes->Boxes()[0].request.owner, nullptr);
     EXPECT_EQ(boxes->OnMainThread, (std::vector<bool>{true, true}));
-    EXPECT_EQ(started, Names{"/opt/plugin/swaplet"});
+    EXPECT_EQ(started_, Names{"/opt/plugin/swaplet"});
     EXPECT_TRUE(UpdateInstalling());
     // Nothing was synchronised after the hand-over: the store's folders never reached the server.
     TIMAPMailbox probe("127.0.0.1", server_.Port(), "alice", "secret", false, "");
@@ -479,6 +497,68 @@ TEST_F(SyncManagerTest, PluginUpdateAsksOnTheMainThreadStopsTheSyncAndQuitsTheHo
     // A new request is not even queued while the update installs.
     Queue("Calendar");
     EXPECT_TRUE(manager_->Queue().empty());
+}
+
+// Real dialogs, as the user meets them: each is photographed and answered with its button.
+class TAnsweringBoxes : public win::gui::QtMessageBoxes {
+public:
+    explicit TAnsweringBoxes(std::vector<std::pair<std::string, QString>> plan)
+        : plan_(std::move(plan)) {}
+
+    int Show(const win::MessageBoxRequest& request) override {
+        if (next_ < plan_.size()) {
+            const auto [name, button] = plan_[next_++];
+            WhenModal([name, button](QWidget* dialog) {
+                SaveScreenshot(dialog, name);
+                for (auto* pushButton : dialog->findChildren<QPushButton*>()) {
+                    if (pushButton->text().remove('&') == button) return pushButton->click();
+                }
+                ADD_FAILURE() << "no button " << button.toStdString();
+            });
+        }
+        Answers.push_back(QtMessageBoxes::Show(request));
+        return Answers.back();
+    }
+
+    std::vector<int> Answers;
+
+private:
+    std::vector<std::pair<std::string, QString>> plan_;
+    std::size_t next_ = 0;
+};
+
+TEST_F(PluginUpdateTest, TheThreeBoxesAsTheUserSeesThem) {
+    struct Case {
+        std::string signer;
+        std::vector<std::pair<std::string, QString>> plan;
+        std::vector<int> answers;
+        bool installing;
+    };
+    const Case cases[] = {
+        {"private",
+         {{"update_offer", QStringLiteral("Yes")}, {"update_ready", QStringLiteral("OK")}},
+         {win::IDYES, win::IDOK},
+         true},
+        {"other",
+         {{"update_offer", QStringLiteral("Yes")},
+          {"update_download_failed", QStringLiteral("OK")}},
+         {win::IDYES, win::IDOK},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signer);
+        Offer(c.signer);
+        ResetUpdateFlags();
+        auto boxes = std::make_shared<TAnsweringBoxes>(c.plan);
+        win::SetMessageBoxProvider(boxes);
+        Make();
+        Queue("Contacts");
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(boxes->Answers, c.answers);
+        EXPECT_EQ(UpdateInstalling(), c.installing);
+        manager_.reset();
+        SetUpdateInstalling(false);
+    }
 }
 
 }  // namespace
