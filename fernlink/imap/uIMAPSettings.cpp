@@ -33,4 +33,8 @@ bool AllowUnverifiedCertificates() {
     return RegReadInteger(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, kAllowUnverifiedValue) != 0;
 }
 
+std::string UpdatePublicKey() {
+    return RegReadString(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, kUpdatePublicKeyValue);
+}
+
 }  // namespace fernlink

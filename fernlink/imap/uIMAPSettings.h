@@ -29,4 +29,10 @@ std::string ProofSuffix();
 inline constexpr std::string_view kAllowUnverifiedValue = "AllowUnverifiedCertificates";
 bool AllowUnverifiedCertificates();
 
+// REG_SZ "UpdatePublicKey": the PEM Ed25519 public key ("-----BEGIN PUBLIC KEY-----") that plug-in
+// installers from the server must be signed with. Missing or empty: no update is ever offered.
+// There is deliberately no built-in key.
+inline constexpr std::string_view kUpdatePublicKeyValue = "UpdatePublicKey";
+std::string UpdatePublicKey();
+
 }  // namespace fernlink

@@ -15,6 +15,7 @@ std::atomic<bool> g_updateInstalling{false};
 std::mutex g_handlersMutex;
 TPluginUpdateCheck g_updateCheck;
 TInstallerDataHandler g_installerData;
+TUpdateMainThread g_mainThread;
 
 }  // namespace
 
@@ -70,6 +71,37 @@ void DeliverInstallerData(const unsigned char* data, unsigned long length) {
         handler = g_installerData;
     }
     if (handler) handler(data, length);
+}
+
+void SetUpdateMainThread(TUpdateMainThread handOver) {
+    std::lock_guard lock(g_handlersMutex);
+    g_mainThread = std::move(handOver);
+}
+
+void RunOnUpdateMainThread(const std::function<void()>& call) {
+    std::function<void(const std::function<void()>&)> run;
+    {
+        std::lock_guard lock(g_handlersMutex);
+        run = g_mainThread.Run;
+    }
+    if (run) {
+        run(call);
+    } else {
+        call();
+    }
+}
+
+void PostToUpdateMainThread(std::function<void()> call) {
+    std::function<void(std::function<void()>)> post;
+    {
+        std::lock_guard lock(g_handlersMutex);
+        post = g_mainThread.Post;
+    }
+    if (post) {
+        post(std::move(call));
+    } else {
+        call();
+    }
 }
 
 }  // namespace fernlink

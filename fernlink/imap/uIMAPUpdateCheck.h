@@ -40,4 +40,17 @@ void SetInstallerDataHandler(TInstallerDataHandler handler);
 void RunPluginUpdateCheck(TIMAPMailbox& connection, const std::string& serverVersion);
 void DeliverInstallerData(const unsigned char* data, unsigned long length);
 
+// The check runs on the thread that connects (the sync thread), but what it shows or asks of the
+// host must run on the user-interface thread. The owner of that thread's hand-over (the sync
+// manager) installs it here: Run runs a call there and waits for it (an exception it raises
+// reaches the caller); Post queues a call there and returns at once. With none installed, or an
+// empty member, calls run on the calling thread.
+struct TUpdateMainThread {
+    std::function<void(const std::function<void()>& call)> Run;
+    std::function<void(std::function<void()> call)> Post;
+};
+void SetUpdateMainThread(TUpdateMainThread handOver);
+void RunOnUpdateMainThread(const std::function<void()>& call);
+void PostToUpdateMainThread(std::function<void()> call);
+
 }  // namespace fernlink

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/imap/uIMAPPluginUpdate.h"
 #include "fernlink/imap/uIMAPSession.h"
 #include "fernlink/outlook/uExtension.h"
 #include "fernlink/scheduler/uSynchronize.h"
@@ -28,12 +29,14 @@ extern "C" void FernlinkLoad() {
         fernlink::StartLog();  // first, so that the IMAP session's start can be logged
         fernlink::InitializeIMAP();
         synchronizeHook = std::make_unique<fernlink::TSynchronizeHook>();
+        fernlink::InstallPluginUpdate();
     } catch (...) {
     }
 }
 
 extern "C" void FernlinkUnload() {
     try {
+        fernlink::RemovePluginUpdate();
         synchronizeHook.reset();
         fernlink::FinalizeIMAP();
         fernlink::EndLog();

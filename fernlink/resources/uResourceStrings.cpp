@@ -46,6 +46,16 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_RENAME_FOLDER_FAILED, "IDS_RENAME_FOLDER_FAILED",
                     "Could not rename folder from"},
     TStringResource{IDS_RENAME_FOLDER_TO, "IDS_RENAME_FOLDER_TO", "to"},
+    TStringResource{IDS_PLUGIN_UPDATE, "IDS_PLUGIN_UPDATE", "GroupWare Plugin Update"},
+    TStringResource{IDS_UPDATE_OFFER, "IDS_UPDATE_OFFER",
+                    "A newer version of the GroupWare Plugin is available.  Would you like to "
+                    "download and install it now?"},
+    TStringResource{IDS_UPDATE_DOWNLOAD_FAILED, "IDS_UPDATE_DOWNLOAD_FAILED",
+                    "The GroupWare Plugin could not be downloaded from the server."},
+    TStringResource{IDS_UPDATE_READY, "IDS_UPDATE_READY",
+                    "The GroupWare Plugin is ready to install.  Outlook will shut down and then "
+                    "restart after the installation is complete."},
+    TStringResource{IDS_UPDATE_ERROR, "IDS_UPDATE_ERROR", "Error"},
     TStringResource{IDS_MBX_INSTALLED, "IDS_MBX_INSTALLED",
                     "The following Corvane GroupWare mailboxes are installed:"},
     TStringResource{IDS_MBX_OPTIONS, "IDS_MBX_OPTIONS", "Options"},

@@ -82,6 +82,13 @@ TSyncManager::TSyncManager(com::Ptr<IMAPISession> session, TSyncEngine engine,
     window_->mnuShowSyncMan->setText(Res(IDS_SHOW_SYNC_MANAGER));
     window_->mnuAbout->setText(Res(IDS_ABOUT_GROUPWARE));
     SetWakeMainThread([this] { WakeMainThread(); });
+    // The plug-in update runs inside the sync thread's connect; its boxes and the host's quit
+    // belong to this thread.
+    SetUpdateMainThread({[](const std::function<void()>& call) { Synchronize(call); },
+                         [](std::function<void()> call) {
+                             QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                                       std::move(call), Qt::QueuedConnection);
+                         }});
 
     // 3. What an interrupted run left behind is put right before any request runs.
     ProcessRecoveryLog(session_.get());
@@ -119,6 +126,7 @@ TSyncManager::~TSyncManager() {
         }
         window_->hide();
         SetWakeMainThread({});
+        SetUpdateMainThread({});
         timer_.reset();
         ended_.clear();
         window_.reset();

@@ -152,6 +152,14 @@ HostStatus Host::OpenProfile(std::string_view name) {
     context_->session = session_;
     app_ = com::MakeObject<Application>(context_, version_);
     (void)app_->OpenExplorer();
+    // A Quit through automation (a plug-in asking the client to end) ends the host as a scripted
+    // or the user's quit does: the window layer learns that the explorer has gone.
+    app_->SetQuitHandler([this] {
+        if (quitting_) return;
+        auto observers = observers_;
+        for (auto* observer : observers)
+            observer->ExplorerClosed();
+    });
     // The shortcuts of earlier runs. The profile name becomes a file name: keep it to safe letters.
     std::string fileName;
     for (char c : name)
@@ -660,6 +668,7 @@ HostStatus Host::SaveOutlookBar() {
 
 HostStatus Host::Quit() {
     if (auto status = NeedProfile(); !status.ok()) return status;
+    quitting_ = true;  // the observers hear of it here, not from the quit handler
     (void)SaveOutlookBar();
     if (auto explorer = app_->ActiveExplorer()) {
         auto observers = observers_;

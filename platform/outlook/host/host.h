@@ -172,6 +172,7 @@ private:
     com::Ptr<Application> app_;
     com::ActiveObjectRegistration running_;
     std::vector<HostObserver*> observers_;
+    bool quitting_ = false;  // Quit is under way
     std::filesystem::path outlookBarFile_;
     std::string outlookBarSaved_;  // the file's text as read or last written
     std::unique_ptr<HostExtensions> extensions_;

@@ -10,17 +10,23 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPLibrary.h"
+#include "fernlink/imap/uIMAPMailbox.h"
+#include "fernlink/imap/uIMAPPluginUpdate.h"
 #include "fernlink/imap/uIMAPSession.h"
+#include "fernlink/imap/uIMAPSettings.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
 #include "fernlink/imap/uObjectsSilentProgress.h"
 #include "fernlink/scheduler/fSyncManager.h"
 #include "fernlink/scheduler/uSyncManager.h"
+#include "fernlink/scheduler/uSynchronize.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -32,8 +38,10 @@
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "platform/outlook/host/host.h"
+#include "platform/win/gui/qt_message_boxes.h"
 #include "platform/win/message_box.h"
 #include "platform/win/message_queue.h"
+#include "platform/win/registry.h"
 #include "tests/fernlink/scheduler/scheduler_support.h"
 #include "tests/fernlink/ui/qt_test_support.h"
 #include "tests/gwserver/gwserver_process.h"
@@ -401,6 +409,156 @@ TEST_F(SyncManagerTest, AFreshRequestRunsEvenRightAfterASynchronisationFromElsew
     Queue("Calendar");
     ASSERT_TRUE(Idle());
     EXPECT_GT(lastSync(), before) << "the request was skipped as a duplicate";
+}
+
+// Message boxes that also note whether they were shown on the main thread.
+class TThreadNotingBoxes : public win::ScriptedMessageBoxes {
+public:
+    int Show(const win::MessageBoxRequest& request) override {
+        OnMainThread.push_back(IsMainThread());
+        return ScriptedMessageBoxes::Show(request);
+    }
+    std::vector<bool> OnMainThread;
+};
+
+// The update check runs inside the sync thread's connect: its boxes come up on the main thread
+// while the sync thread waits, the synchronisation stops once the updater runs, and the host is
+// asked to quit.
+// The server offers 1.0.8: an installer signed with `signer` ("private" or "other"); the key of
+// "private" is the plug-in's update key. The update is installed with an updater that is only
+// noted in `started`.
+class PluginUpdateTest : public SyncManagerTest {
+protected:
+    void SetUp() override {
+        SyncManagerTest::SetUp();
+        TPluginUpdateEnvironment environment;
+        environment.OfferDelay = std::chrono::milliseconds(0);
+        environment.UpdaterDirectory = "/opt/plugin";
+        environment.StartUpdater = [this](const std::vector<std::string>& argv) {
+            started_.push_back(argv[0]);
+            return true;
+        };
+        InstallPluginUpdate(environment);
+    }
+    void TearDown() override {
+        RemovePluginUpdate();
+        SyncManagerTest::TearDown();
+    }
+
+    void Offer(const std::string& signer) {
+        const std::string keys = dir_.path().string();
+        for (const std::string name : {"private", "other"}) {
+            ASSERT_EQ(server_.Admin({"keygen", "--private", keys + "/" + name + ".pem", "--public",
+                                     keys + "/" + name + ".pub"}),
+                      0);
+        }
+        { std::ofstream(keys + "/installer") << "#!/bin/sh\n"; }
+        ASSERT_EQ(server_.Admin({"sign", "--key", keys + "/" + signer + ".pem", "--out",
+                                 keys + "/sig", keys + "/installer"}),
+                  0);
+        ASSERT_EQ(server_.Admin({"set-installer", keys + "/installer", keys + "/sig"}), 0);
+        ASSERT_EQ(server_.Admin({"set-version", "1.0.8"}), 0);
+        std::ifstream in(keys + "/private.pub");
+        const std::string pem((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+        auto key =
+            win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, win::KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.ok());
+        ASSERT_EQ(key.value().SetString(kUpdatePublicKeyValue, pem), win::ERROR_SUCCESS);
+    }
+
+    std::vector<std::string> started_;
+};
+
+TEST_F(PluginUpdateTest, BoxesComeUpOnTheMainThreadTheSyncStopsAndTheHostIsAskedToQuit) {
+    Offer("private");
+    auto boxes = std::make_shared<TThreadNotingBoxes>();
+    boxes->QueueAnswer(win::IDYES);
+    boxes->QueueAnswer(win::IDOK);
+    win::SetMessageBoxProvider(boxes);
+
+    Make();
+    Queue("Contacts");
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(RunUntil([&] { return host_->QuitRequested(); }));
+
+    ASSERT_EQ(boxes->Boxes().size(), 2u);
+    EXPECT_EQ(boxes->Boxes()[0].request.caption, "GroupWare Plugin Update");
+    EXPECT_EQ(boxes->Boxes()[0].request.owner, nullptr);
+    EXPECT_EQ(boxes->OnMainThread, (std::vector<bool>{true, true}));
+    EXPECT_EQ(started_, Names{"/opt/plugin/swaplet"});
+    EXPECT_TRUE(UpdateInstalling());
+    // Nothing was synchronised after the hand-over: the store's folders never reached the server.
+    TIMAPMailbox probe("127.0.0.1", server_.Port(), "alice", "secret", false, "");
+    ASSERT_TRUE(probe.Connect(false));
+    ASSERT_TRUE(probe.ListFolders());
+    ASSERT_EQ(probe.Folders.size(), 1u);
+    EXPECT_EQ(probe.Folders[0].Name, "INBOX");
+    // A new request is not even queued while the update installs.
+    Queue("Calendar");
+    EXPECT_TRUE(manager_->Queue().empty());
+}
+
+// Real dialogs, as the user meets them: each is photographed and answered with its button.
+class TAnsweringBoxes : public win::gui::QtMessageBoxes {
+public:
+    explicit TAnsweringBoxes(std::vector<std::pair<std::string, QString>> plan)
+        : plan_(std::move(plan)) {}
+
+    int Show(const win::MessageBoxRequest& request) override {
+        if (next_ < plan_.size()) {
+            const auto [name, button] = plan_[next_++];
+            WhenModal([name, button](QWidget* dialog) {
+                SaveScreenshot(dialog, name);
+                for (auto* pushButton : dialog->findChildren<QPushButton*>()) {
+                    if (pushButton->text().remove('&') == button) return pushButton->click();
+                }
+                ADD_FAILURE() << "no button " << button.toStdString();
+            });
+        }
+        Answers.push_back(QtMessageBoxes::Show(request));
+        return Answers.back();
+    }
+
+    std::vector<int> Answers;
+
+private:
+    std::vector<std::pair<std::string, QString>> plan_;
+    std::size_t next_ = 0;
+};
+
+TEST_F(PluginUpdateTest, TheThreeBoxesAsTheUserSeesThem) {
+    struct Case {
+        std::string signer;
+        std::vector<std::pair<std::string, QString>> plan;
+        std::vector<int> answers;
+        bool installing;
+    };
+    const Case cases[] = {
+        {"private",
+         {{"update_offer", QStringLiteral("Yes")}, {"update_ready", QStringLiteral("OK")}},
+         {win::IDYES, win::IDOK},
+         true},
+        {"other",
+         {{"update_offer", QStringLiteral("Yes")},
+          {"update_download_failed", QStringLiteral("OK")}},
+         {win::IDYES, win::IDOK},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signer);
+        Offer(c.signer);
+        ResetUpdateFlags();
+        auto boxes = std::make_shared<TAnsweringBoxes>(c.plan);
+        win::SetMessageBoxProvider(boxes);
+        Make();
+        Queue("Contacts");
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(boxes->Answers, c.answers);
+        EXPECT_EQ(UpdateInstalling(), c.installing);
+        manager_.reset();
+        SetUpdateInstalling(false);
+    }
 }
 
 }  // namespace
