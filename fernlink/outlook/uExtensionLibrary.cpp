@@ -6,6 +6,7 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPPluginUpdate.h"
 #include "fernlink/imap/uIMAPSession.h"
+#include "fernlink/outlook/uComServer.h"
 #include "fernlink/outlook/uExtension.h"
 #include "fernlink/scheduler/uSynchronize.h"
 #include "platform/com/class_registry.h"
@@ -15,10 +16,6 @@ namespace {
 // Runs the sync thread's calls on the loading thread, the client's user-interface thread, for as
 // long as the library is loaded.
 std::unique_ptr<fernlink::TSynchronizeHook> synchronizeHook;
-
-// Not yet registered: the registration with the host and the home page control's class come
-// later; until then registration fails and no class is served.
-constexpr com::HRESULT SELFREG_E_CLASS = com::codes::Code(0x80040201u);
 
 }  // namespace
 
@@ -57,12 +54,20 @@ __attribute__((visibility("default"))) outlook::IExchExt* InitExtensionLibrary()
 
 // Ordinal 2.
 __attribute__((visibility("default"))) com::HRESULT DllUnregisterServer() {
-    return SELFREG_E_CLASS;
+    try {
+        return fernlink::UnregisterServer();
+    } catch (...) {
+        return com::E_FAIL;
+    }
 }
 
 // Ordinal 3.
 __attribute__((visibility("default"))) com::HRESULT DllRegisterServer() {
-    return SELFREG_E_CLASS;
+    try {
+        return fernlink::RegisterServer();
+    } catch (...) {
+        return com::E_FAIL;
+    }
 }
 
 // Ordinal 4: S_FALSE keeps the library loaded; hooks and objects of the plug-in may outlive
@@ -72,11 +77,15 @@ __attribute__((visibility("default"))) com::HRESULT DllCanUnloadNow() {
 }
 
 // Ordinal 5.
-__attribute__((visibility("default"))) com::HRESULT DllGetClassObject(const com::CLSID&,
-                                                                      const com::IID&,
+__attribute__((visibility("default"))) com::HRESULT DllGetClassObject(const com::CLSID& clsid,
+                                                                      const com::IID& riid,
                                                                       void** object) {
-    if (object != nullptr) *object = nullptr;
-    return com::CLASS_E_CLASSNOTAVAILABLE;
+    try {
+        return fernlink::GetClassObject(clsid, riid, object);
+    } catch (...) {
+        if (object != nullptr) *object = nullptr;
+        return com::E_UNEXPECTED;
+    }
 }
 
 }  // extern "C"

@@ -19,6 +19,7 @@ using WORD = std::uint16_t;
 inline constexpr WORD DISPATCH_METHOD = 0x1;
 inline constexpr WORD DISPATCH_PROPERTYGET = 0x2;
 inline constexpr WORD DISPATCH_PROPERTYPUT = 0x4;
+inline constexpr WORD DISPATCH_PROPERTYPUTREF = 0x8;  // assigning an object (`Set obj.X = y`)
 
 namespace codes {
 inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = Code(0x80020001u);

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,9 +23,11 @@
 #include "platform/mapi/tags.h"
 #include "platform/outlook/extensions/ee_values.h"
 #include "platform/outlook/extensions/explorer_window.h"
+#include "platform/outlook/gui/folder_home_page_view.h"
 #include "platform/outlook/gui/folder_icons.h"
 #include "platform/outlook/gui/item_window.h"
 #include "platform/outlook/gui/property_sheet_dialog.h"
+#include "platform/outlook/host/folder_home_page.h"
 #include "platform/outlook/host/host_extensions.h"
 #include "platform/outlook/object_model/command_bar.h"
 #include "platform/outlook/object_model/command_bar_button.h"
@@ -87,6 +90,8 @@ ExplorerMainWindow::ExplorerMainWindow(Host& host)
     : host_(host),
       folders_(new QTreeWidget),
       items_(new QTreeWidget),
+      homePage_(new FolderHomePageView),
+      folderView_(new QStackedWidget),
       outlookBar_(new QToolBox),
       itemCount_(new QLabel) {
     setObjectName(QStringLiteral("Explorer"));
@@ -150,7 +155,9 @@ ExplorerMainWindow::ExplorerMainWindow(Host& host)
 
     auto* splitter = new QSplitter(this);
     splitter->addWidget(folders_);
-    splitter->addWidget(items_);
+    folderView_->addWidget(items_);
+    folderView_->addWidget(homePage_);
+    splitter->addWidget(folderView_);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({240, 760});
     setCentralWidget(splitter);
@@ -380,6 +387,7 @@ void ExplorerMainWindow::RefreshItems() {
     itemCount_->setText(currentPath_.empty() ? QString()
                         : items.size() == 1  ? QStringLiteral("1 Item")
                                              : QStringLiteral("%1 Items").arg(items.size()));
+    RefreshHomePage();
     const std::string name = currentPath_.empty() ? std::string() : LastPart(currentPath_);
     setWindowTitle(name.empty() ? QStringLiteral("Outlook")
                                 : Q(name) + QStringLiteral(" - Outlook"));
@@ -515,6 +523,20 @@ void ExplorerMainWindow::FolderPicked(QTreeWidgetItem* item) {
         QSignalBlocker block(folders_);
         SelectPath(currentPath_);
     }
+}
+
+void ExplorerMainWindow::RefreshHomePage() {
+    std::string url;
+    for (const auto& [id, path] : folderIds_) {
+        if (!currentPath_.empty() && path == currentPath_) url = FolderHomePageUrl(id);
+    }
+    if (url.empty()) {
+        homePage_->Clear();
+        folderView_->setCurrentWidget(items_);
+        return;
+    }
+    if (url != homePage_->Url()) (void)homePage_->Show(url);  // a page that fails says why
+    folderView_->setCurrentWidget(homePage_);
 }
 
 void ExplorerMainWindow::FolderShown(const com::Ptr<mapi::IMsgStore>&,

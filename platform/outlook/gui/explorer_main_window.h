@@ -13,6 +13,7 @@
 #include "platform/outlook/host/host.h"
 
 class QLabel;
+class QStackedWidget;
 class QToolBar;
 class QToolBox;
 class QTreeWidget;
@@ -28,6 +29,7 @@ class NotificationArea;
 
 namespace outlook::gui {
 
+class FolderHomePageView;
 class ItemWindow;
 
 // The explorer: the folder tree of every store, the current folder's items, the command bars as
@@ -45,6 +47,8 @@ public:
 
     QTreeWidget* FolderTree() const { return folders_; }
     QTreeWidget* ItemList() const { return items_; }
+    // The current folder's home page; shown in place of the item list while the folder has one.
+    FolderHomePageView* HomePage() const { return homePage_; }
     QToolBox* OutlookBar() const { return outlookBar_; }
     // The toolbar showing command bar `name`; null when none.
     QToolBar* CommandBarToolBar(const std::string& name) const;
@@ -72,6 +76,7 @@ private:
     void BuildMenus();
     void RefreshFolders();
     void RefreshItems();
+    void RefreshHomePage();
     void RefreshCommandBars();
     void RefreshOutlookBar();
     void SyncSheetDialog();
@@ -87,6 +92,8 @@ private:
     Host& host_;
     QTreeWidget* folders_;
     QTreeWidget* items_;
+    FolderHomePageView* homePage_;
+    QStackedWidget* folderView_;
     QToolBox* outlookBar_;
     QLabel* itemCount_;
     std::vector<QToolBar*> commandBars_;

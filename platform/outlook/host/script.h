@@ -50,6 +50,8 @@ inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 std::span<const ScriptVerb> CoreScriptVerbs();
 // The verbs of the extension side (extension_script_verbs.cpp).
 std::span<const ScriptVerb> ExtensionScriptVerbs();
+// Registering a library and folder home pages (registration_script_verbs.cpp).
+std::span<const ScriptVerb> RegistrationScriptVerbs();
 // Every verb the runner knows, in the order of the tables.
 std::vector<ScriptVerb> AllScriptVerbs();
 

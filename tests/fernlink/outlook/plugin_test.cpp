@@ -76,7 +76,6 @@ TEST(PluginTest, RegisteredLoadedAndInstalledInItsContexts) {
     extensions->InstallCommands(callback.get(), nullptr);
     EXPECT_FALSE(extensions->DoCommand(callback.get(), 62564));
 
-    // The other entry points answer "not registered" until registration exists.
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     using Simple = com::HRESULT (*)();
@@ -85,8 +84,21 @@ TEST(PluginTest, RegisteredLoadedAndInstalledInItsContexts) {
         EXPECT_NE(fn, nullptr) << name;
         return fn != nullptr ? fn() : com::E_FAIL;
     };
-    EXPECT_EQ(call("DllRegisterServer"), com::Code(0x80040201u));
-    EXPECT_EQ(call("DllUnregisterServer"), com::Code(0x80040201u));
+    // Registration writes the very value the loader read above, and takes it away again.
+    EXPECT_EQ(call("DllRegisterServer"), com::S_OK);
+    {
+        auto key =
+            win::RegKey::Open(win::HKEY_LOCAL_MACHINE, outlook::kExtensionsKey, win::KEY_READ);
+        ASSERT_TRUE(key.ok());
+        EXPECT_EQ(
+            key.value().QueryString("Corvane GroupWare").value_or(""),
+            "4.0;" + std::filesystem::canonical(library).string() + ";1;11000000000101;1100010");
+    }
+    // The home page control is registered, but made only where a GUI runs.
+    com::Ptr<com::IDispatch> control;
+    EXPECT_EQ(com::CreateOleObject("LumoraConnector.AXMailboxHomePage", &control),
+              com::E_UNEXPECTED);
+    EXPECT_EQ(call("DllUnregisterServer"), com::S_OK);
     EXPECT_EQ(call("DllCanUnloadNow"), com::S_FALSE);
     auto getClass = reinterpret_cast<com::DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     ASSERT_NE(getClass, nullptr);
