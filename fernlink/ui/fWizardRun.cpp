@@ -1,5 +1,6 @@
 #include "fernlink/ui/fWizardRun.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include "fernlink/diag/uDebugLog.h"
@@ -42,6 +43,10 @@ void RunSetupWizard(win::HWND ownerWindow, mapi::IMAPISession* session, bool for
             return;
         }
     }
+
+    // A host without a desktop (headless, scripted) cannot show the wizard; it is offered at the
+    // next start with one.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
 
     TdlgWizard wizard(win::gui::WidgetOf(ownerWindow));
     wizard.Session = com::Ptr<mapi::IMAPISession>(session);

@@ -19,7 +19,8 @@ inline constexpr std::string_view kSkipWizardValue = "SkipWizard";
 // existing PST store to the account and sets "SkipWizard"; a set-up that fails is reported in an
 // error box and leaves "SkipWizard" alone, so the wizard comes again. Cancelling asks whether to
 // offer it next time. `storeEntryId` gets the entry identifier of the store mapped, or empty.
-// Runs on the user-interface thread and blocks until the wizard is closed.
+// Runs on the user-interface thread and blocks until the wizard is closed. Without a QApplication
+// (a headless host) the wizard is not shown and "SkipWizard" stays as it was.
 void RunSetupWizard(win::HWND ownerWindow, mapi::IMAPISession* session, bool force,
                     std::string& storeEntryId);
 
