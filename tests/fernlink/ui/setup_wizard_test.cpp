@@ -22,6 +22,7 @@
 #include "fernlink/store/uUtilsHex.h"
 #include "fernlink/sync/uSyncHierarchyAddressBook.h"
 #include "fernlink/sync/uSyncStore.h"
+#include "fernlink/ui/fAbout.h"
 #include "fernlink/ui/fWizard.h"
 #include "fernlink/ui/fWizardRun.h"
 #include "fernlink/ui/uUpDown.h"
@@ -98,16 +99,24 @@ TEST_F(SetupWizard, IsOfferedOnlyWhileNoMailboxIsSetUp) {
 
 TEST_F(SetupWizard, CancelAsksWhetherToOfferItNextTime) {
     struct Case {
+        const char* name;
+        bool escape;  // the Escape key instead of the Cancel button
         int answer;
         const char* skipAfter;
     };
-    for (const Case& c : {Case{win::IDYES, "0"}, Case{win::IDNO, "1"}}) {
-        SCOPED_TRACE(c.answer);
+    for (const Case& c :
+         {Case{"Cancel, Yes", false, win::IDYES, "0"}, Case{"Escape, No", true, win::IDNO, "1"}}) {
+        SCOPED_TRACE(c.name);
         boxes_->Clear();
         boxes_->QueueAnswer(c.answer);
-        Run([](TdlgWizard& w) {
-            w.btnNext->click();  // a page further, then Cancel
-            w.btnCancel->click();
+        Run([&](TdlgWizard& w) {
+            w.btnNext->click();  // a page further, then away
+            if (c.escape) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&w, &key);
+            } else {
+                w.btnCancel->click();
+            }
         });
         EXPECT_EQ(SkipWizard(), c.skipAfter);
         ASSERT_EQ(Boxes().size(), 1u);
@@ -137,6 +146,16 @@ TEST_F(SetupWizard, PagesTheirTextsAndChecks) {
     EXPECT_FALSE(wizard.btnPrevious->isEnabled());
     EXPECT_TRUE(wizard.btnNext->isDefault());
     SaveScreenshot(&wizard, "wizard-1-welcome");
+    QString opened;
+    QWidget* openedBy = nullptr;
+    TAboutDlg::SetOpenUrl([&](const QString& address, QWidget* owner) {
+        opened = address;
+        openedBy = owner;
+    });
+    wizard.lblURLClick();
+    TAboutDlg::SetOpenUrl({});
+    EXPECT_EQ(opened, "www.tarnwell.example");
+    EXPECT_EQ(openedBy, &wizard);
 
     // Server account: the test button and Next need a host name and a login.
     wizard.btnNext->click();
