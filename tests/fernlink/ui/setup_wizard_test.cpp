@@ -432,5 +432,44 @@ TEST_F(SetupWizard, NewcomerSetsUpAMailboxThatSynchronises) {
     SetApplicationSource({});
 }
 
+// A password the user did not want remembered is not in the store: every synchronisation asks for
+// it, and without an answer none connects.
+TEST_F(SetupWizard, APasswordNotRememberedIsAskedForAtEverySynchronisation) {
+    StartServer();
+    const std::string id = Run([&](TdlgWizard& w) {
+        w.btnNext->click();
+        FillServerPage(w, "127.0.0.1", server_->Port(), "alice", "secret", false);
+        w.btnNext->click();
+        w.btnNext->click();
+        w.btnNext->click();
+    });
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(ReadAccount(id).Password, "");
+
+    com::Ptr<mapi::IMsgStore> store;
+    com::Ptr<mapi::IMAPIFolder> top;
+    ASSERT_TRUE(host_->OpenFolder("127.0.0.1 - alice", store, top).ok());
+    struct Case {
+        const char* name;
+        std::optional<std::string> answer;  // nullopt: the prompt is cancelled
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {"prompt cancelled", std::nullopt, CONNECT_NONE},
+        {"prompt answered", "secret", CONNECT_TRIED},
+        {"prompt cancelled the next time", std::nullopt, CONNECT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSilentProgress progress;
+        progress.SetPasswordAnswer(c.answer);
+        std::int32_t status = CONNECT_NONE;
+        std::vector<std::string> errors;
+        SyncStore(store.get(), top.get(), &progress, status, errors);
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+    }
+}
+
 }  // namespace
 }  // namespace fernlink
