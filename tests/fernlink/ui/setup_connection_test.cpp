@@ -33,6 +33,13 @@ std::uint16_t ClosedPort() {
     return ntohs(address.sin_port);
 }
 
+// A name that cannot resolve and that the resolver never even asks a name server about: its first
+// label is longer than the 63 characters DNS allows, so no query can be built, and ".invalid"
+// keeps it out of any real zone. (A short name under .invalid would still be sent to the
+// configured name server.)
+const std::string kUnknownHost =
+    "no-such-host-and-a-label-longer-than-sixty-three-letters-never-looked-up.invalid";
+
 class ConnectionTest : public test::SetupFixture {};
 
 TEST_F(ConnectionTest, ShowsSuccessOrTheLibraryErrorLines) {
@@ -53,8 +60,8 @@ TEST_F(ConnectionTest, ShowsSuccessOrTheLibraryErrorLines) {
          ""},
         {"wrong password", "127.0.0.1", server_->Port(), "wrong", true, false,
          "Authentication failed"},
-        {"unknown host", "nohost.invalid", 143, "secret", true, false,
-         "Host not found \\(#-?[0-9]+\\): nohost\\.invalid"},
+        {"unknown host", kUnknownHost, 143, "secret", true, false,
+         "Host not found \\(#-?[0-9]+\\): " + kUnknownHost},
         {"closed port", "127.0.0.1", closed, "secret", true, false,
          "Can't connect to 127\\.0\\.0\\.1," + std::to_string(closed) + ": Connection refused"},
         {"certificate not trusted", "127.0.0.1", server_->Port(), "secret", false, false,
