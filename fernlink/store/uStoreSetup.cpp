@@ -61,15 +61,21 @@ TStoreSetupResult MapStoreToAccount(IMAPISession* session, std::string_view stor
     HRESULT hr = SetStoreMapped(session, storeEntryId, true, account.Host);
     if (com::Failed(hr)) return Failure(TStoreSetupStep::MarkMapped, hr, result);
 
+    // A store left marked mapped without its account would count as a mailbox that is set up,
+    // and the wizard would not be offered again: a failure from here on takes the mark back.
+    auto unmapped = [&](TStoreSetupStep step, HRESULT failure) {
+        (void)SetStoreMapped(session, storeEntryId, false, "");
+        return Failure(step, failure, result);
+    };
     com::Ptr<IMsgStore> store;
     com::Ptr<IMAPIFolder> root;
     hr = session->OpenMsgStore(0, RefOf(storeEntryId), nullptr, MAPI_BEST_ACCESS, store);
     if (com::Failed(hr) || (hr = OpenRootFolder(store.get(), MAPI_BEST_ACCESS, root)) != S_OK)
-        return Failure(TStoreSetupStep::OpenStore, hr, result);
+        return unmapped(TStoreSetupStep::OpenStore, hr);
     TStoreAccount written = account;
     written.Mapped = true;
     if ((hr = WriteStoreAccount(root.get(), written)) != S_OK)
-        return Failure(TStoreSetupStep::WriteAccount, hr, result);
+        return unmapped(TStoreSetupStep::WriteAccount, hr);
     return result;
 }
 

@@ -47,7 +47,9 @@ struct TStoreSetupResult {
 TStoreSetupResult CreateMailboxStore(mapi::IMAPISession* session, const TStoreAccount& account);
 
 // Marks the store as mapped (SetStoreMapped, with the host as the Outlook bar shortcut's caption)
-// and writes the seven account properties of `account` onto its root folder in one call.
+// and writes the seven account properties of `account` onto its root folder in one call. When the
+// properties cannot be written the store is unmarked again, so that it does not pass for a mailbox
+// that is set up.
 TStoreSetupResult MapStoreToAccount(mapi::IMAPISession* session, std::string_view storeEntryId,
                                     const TStoreAccount& account);
 
