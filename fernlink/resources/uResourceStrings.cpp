@@ -121,6 +121,77 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_ABOUT_GROUPWARE, "IDS_ABOUT_GROUPWARE", "About Corvane GroupWare"},
     TStringResource{IDS_SYNC_ERRORS_IN, "IDS_SYNC_ERRORS_IN",
                     "Errors were returned while synchronizing folder "},
+    TStringResource{IDS_WIZARD_CAPTION, "IDS_WIZARD_CAPTION", "Corvane GroupWare Wizard"},
+    TStringResource{IDS_WIZARD_THANK_YOU, "IDS_WIZARD_THANK_YOU",
+                    "Thank you for using Corvane GroupWare."},
+    TStringResource{
+        IDS_WIZARD_THIS_WIZARD, "IDS_WIZARD_THIS_WIZARD",
+        "This wizard will guide you through the steps required to connect to an Corvane server and "
+        "start sharing Outlook data, such as contacts, appointments, tasks, etc."},
+    TStringResource{IDS_WIZARD_WILL_PROMPT, "IDS_WIZARD_WILL_PROMPT",
+                    "The wizard will prompt you for the following information:"},
+    TStringResource{
+        IDS_WIZARD_NUMBER1, "IDS_WIZARD_NUMBER1",
+        "1. Host name of the Corvane server, your login name and (optionally) password."},
+    TStringResource{
+        IDS_WIZARD_NUMBER2, "IDS_WIZARD_NUMBER2",
+        "2. Location of the PST (Personal Storage) file you will use to store shared Outlook "
+        "items. You can either create a new PST file or reuse an existing file."},
+    TStringResource{
+        IDS_WIZARD_IF_YOU_DO_NOT_KNOW, "IDS_WIZARD_IF_YOU_DO_NOT_KNOW",
+        "If you do not know any of the above settings, or have already set up GroupWare for use "
+        "with this profile, you can cancel the wizard by clicking \"Cancel\" at any time."},
+    TStringResource{IDS_WIZARD_WELCOME_NEXT, "IDS_WIZARD_WELCOME_NEXT",
+                    "Click \"Next\" to start configuring Corvane GroupWare."},
+    TStringResource{IDS_WIZARD_PLEASE_SPECIFY, "IDS_WIZARD_PLEASE_SPECIFY",
+                    "Please specify an Corvane server you will use to share Outlook items:"},
+    TStringResource{IDS_HOSTNAME, "IDS_HOSTNAME", "Hostname:"},
+    TStringResource{IDS_PORT, "IDS_PORT", "Port:"},
+    TStringResource{IDS_LOGIN, "IDS_LOGIN", "Login:"},
+    TStringResource{IDS_PASSWORD, "IDS_PASSWORD", "Password:"},
+    TStringResource{IDS_REMEMBER_PASSWORD, "IDS_REMEMBER_PASSWORD", "Remember password"},
+    TStringResource{IDS_TEST_CONNECTION, "IDS_TEST_CONNECTION", "Test connection"},
+    TStringResource{IDS_WIZARD_SPECIFY_PST, "IDS_WIZARD_SPECIFY_PST",
+                    "Please specify the PST (Personal Storage) file you will use to locally store "
+                    "shared Outlook items:"},
+    TStringResource{IDS_WIZARD_ADD_NEW_PST, "IDS_WIZARD_ADD_NEW_PST", "Create a new PST file"},
+    TStringResource{IDS_WIZARD_USE_EXISTING_PST, "IDS_WIZARD_USE_EXISTING_PST",
+                    "Use an existing PST file"},
+    TStringResource{IDS_WIZARD_FINISHED, "IDS_WIZARD_FINISHED",
+                    "Corvane GroupWare is now configured and ready to use."},
+    TStringResource{IDS_WIZARD_CLICK_FINISH, "IDS_WIZARD_CLICK_FINISH",
+                    "Click \"Finish\" to return to Outlook."},
+    TStringResource{
+        IDS_WIZARD_TIP, "IDS_WIZARD_TIP",
+        "Tip: to allow other users to see your shared folders, right click on the folder you want "
+        "to share, go to the \"Corvane GroupWare Folder Options\" tab and click \"Add\"."},
+    TStringResource{IDS_WIZARD_TOOLS_MESSAGE, "IDS_WIZARD_TOOLS_MESSAGE",
+                    "You can also go to the \"Tools | Options | Corvane GroupWare\" tab in Outlook "
+                    "to manage your Corvane GroupWare settings at any time."},
+    TStringResource{IDS_NEXT, "IDS_NEXT", "Next"},
+    TStringResource{IDS_FINISH, "IDS_FINISH", "Finish"},
+    TStringResource{IDS_PREVIOUS, "IDS_PREVIOUS", "Previous"},
+    TStringResource{
+        IDS_WIZARD_NEED_SERVER, "IDS_WIZARD_NEED_SERVER",
+        "You must specify an Corvane server name and login name before you can proceed."},
+    TStringResource{IDS_WIZARD_NEED_PST, "IDS_WIZARD_NEED_PST",
+                    "You must specify a PST file to be used for storing shared Outlook items "
+                    "before you can proceed."},
+    TStringResource{IDS_WIZARD_RUN_NEXT_TIME, "IDS_WIZARD_RUN_NEXT_TIME",
+                    "Would you like to run the wizard next time you start Outlook?"},
+    TStringResource{IDS_WIZARD_SETUP_FAILED, "IDS_WIZARD_SETUP_FAILED",
+                    "Corvane GroupWare could not be set up:"},
+    TStringResource{IDS_WIZARD_OFFERED_AGAIN, "IDS_WIZARD_OFFERED_AGAIN",
+                    "The wizard will be offered again the next time you start Outlook."},
+    TStringResource{IDS_SUCCESS, "IDS_SUCCESS", "Success"},
+    TStringResource{IDS_CONNECTED, "IDS_CONNECTED", "Successfully connected to the server."},
+    TStringResource{IDS_FAILURE, "IDS_FAILURE", "Failure"},
+    TStringResource{IDS_COULD_NOT_CONNECT, "IDS_COULD_NOT_CONNECT",
+                    "Could not connect to the server:"},
+    TStringResource{IDS_STORE_OPTIONS_CAPTION, "IDS_STORE_OPTIONS_CAPTION",
+                    "Corvane GroupWare Mailbox Information"},
+    TStringResource{IDS_MAP_THIS_STORE, "IDS_MAP_THIS_STORE",
+                    "Map this store to the following Corvane server:"},
 };
 
 }  // namespace

@@ -94,6 +94,44 @@ inline constexpr int IDS_SHOW_SYNC_MANAGER = 1105;  // "Show Sync Manager"
 inline constexpr int IDS_ABOUT_GROUPWARE = 1106;    // "About Corvane GroupWare"
 inline constexpr int IDS_SYNC_ERRORS_IN = 1107;     // "Errors were returned while ... folder "
 
+// Setup wizard and store options page.
+inline constexpr int IDS_WIZARD_CAPTION = 1200;      // "Corvane GroupWare Wizard"
+inline constexpr int IDS_WIZARD_THANK_YOU = 1201;    // "Thank you for using Corvane GroupWare."
+inline constexpr int IDS_WIZARD_THIS_WIZARD = 1202;  // "This wizard will guide you through th..."
+inline constexpr int IDS_WIZARD_WILL_PROMPT = 1203;  // "The wizard will prompt you for the fo..."
+inline constexpr int IDS_WIZARD_NUMBER1 = 1204;      // "1. Host name of the Corvane server, y..."
+inline constexpr int IDS_WIZARD_NUMBER2 = 1205;      // "2. Location of the PST (Personal Stor..."
+inline constexpr int IDS_WIZARD_IF_YOU_DO_NOT_KNOW = 1206;
+inline constexpr int IDS_WIZARD_WELCOME_NEXT = 1207;
+inline constexpr int IDS_WIZARD_PLEASE_SPECIFY = 1208;
+inline constexpr int IDS_HOSTNAME = 1209;            // "Hostname:"
+inline constexpr int IDS_PORT = 1210;                // "Port:"
+inline constexpr int IDS_LOGIN = 1211;               // "Login:"
+inline constexpr int IDS_PASSWORD = 1212;            // "Password:"
+inline constexpr int IDS_REMEMBER_PASSWORD = 1213;   // "Remember password"
+inline constexpr int IDS_TEST_CONNECTION = 1214;     // "Test connection"
+inline constexpr int IDS_WIZARD_SPECIFY_PST = 1215;  // "Please specify the PST (Personal Stor..."
+inline constexpr int IDS_WIZARD_ADD_NEW_PST = 1216;  // "Create a new PST file"
+inline constexpr int IDS_WIZARD_USE_EXISTING_PST = 1217;  // "Use an existing PST file"
+inline constexpr int IDS_WIZARD_FINISHED = 1218;      // "Corvane GroupWare is now configured a..."
+inline constexpr int IDS_WIZARD_CLICK_FINISH = 1219;  // "Click "Finish" to return to Outlook."
+inline constexpr int IDS_WIZARD_TIP = 1220;           // "Tip: to allow other users to see your..."
+inline constexpr int IDS_WIZARD_TOOLS_MESSAGE = 1221;
+inline constexpr int IDS_NEXT = 1222;                // "Next"
+inline constexpr int IDS_FINISH = 1223;              // "Finish"
+inline constexpr int IDS_PREVIOUS = 1224;            // "Previous"
+inline constexpr int IDS_WIZARD_NEED_SERVER = 1225;  // "You must specify an Corvane server na..."
+inline constexpr int IDS_WIZARD_NEED_PST = 1226;     // "You must specify a PST file to be use..."
+inline constexpr int IDS_WIZARD_RUN_NEXT_TIME = 1227;
+inline constexpr int IDS_WIZARD_SETUP_FAILED = 1228;  // "Corvane GroupWare could not be set up:"
+inline constexpr int IDS_WIZARD_OFFERED_AGAIN = 1229;
+inline constexpr int IDS_SUCCESS = 1230;                // "Success"
+inline constexpr int IDS_CONNECTED = 1231;              // "Successfully connected to the server."
+inline constexpr int IDS_FAILURE = 1232;                // "Failure"
+inline constexpr int IDS_COULD_NOT_CONNECT = 1233;      // "Could not connect to the server:"
+inline constexpr int IDS_STORE_OPTIONS_CAPTION = 1234;  // "Corvane GroupWare Mailbox Information"
+inline constexpr int IDS_MAP_THIS_STORE = 1235;  // "Map this store to the following Corva..."
+
 // The UI text with this identifier; empty when the table has none.
 std::string_view LoadResString(int id);
 

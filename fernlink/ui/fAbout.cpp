@@ -118,13 +118,17 @@ void TAboutDlg::FormCreate() {
     }
 }
 
-void TAboutDlg::lblURLClick() {
+void OpenWebAddress(const QString& address, QWidget* owner) {
     TOpenUrl open;
     {
         std::lock_guard guard(OpenLock());
         open = Opener();
     }
-    if (open) open(lblURL->text(), this);
+    if (open) open(address, owner);
+}
+
+void TAboutDlg::lblURLClick() {
+    OpenWebAddress(lblURL->text(), this);
 }
 
 void TAboutDlg::keyPressEvent(QKeyEvent* event) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fernlink/store/uPSTStores.h"
-#include "fernlink/store/uPSTStoresMapped.h"
+#include "fernlink/store/uStoreSetup.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncHierarchyNames.h"
 #include "platform/mapi/flags.h"
@@ -69,19 +69,18 @@ int RunSetup(const TSetupArguments& args, TDesktopSession& session, std::FILE* i
         password = *answer;
     }
 
+    // The same set-up as the wizard's Finish.
+    const TStoreAccount account =
+        AccountToStore(args.Host, args.Port, args.Login, password, args.RememberPassword);
     TPSTStore target;
+    TStoreSetupResult result;
     if (args.NewStore) {
-        target.DisplayName = args.Host + " - " + args.Login;
+        target.DisplayName = NewMailboxStoreName(args.Host, args.Login);
         if (FindStore(mapiSession, target.DisplayName)) {
             return Fail(err, "a store named '" + target.DisplayName +
                                  "' exists already; use --store '" + target.DisplayName + "'");
         }
-        const auto file = NewPSTFileName();
-        if (file.empty()) return Fail(err, "no place for a new store file");
-        if (Failed(CreatePSTStore(mapiSession, target.DisplayName, file, target.EntryID)) ||
-            target.EntryID.empty()) {
-            return Fail(err, "the store file " + file.string() + " cannot be created");
-        }
+        result = CreateMailboxStore(mapiSession, account);
     } else {
         const auto found = FindStore(mapiSession, *args.Store);
         if (!found) {
@@ -90,27 +89,10 @@ int RunSetup(const TSetupArguments& args, TDesktopSession& session, std::FILE* i
         }
         target = *found;
         if (auto refusal = RefusalToRemap(mapiSession, target, args)) return Fail(err, *refusal);
+        result = MapStoreToAccount(mapiSession, target.EntryID, account);
     }
-
-    if (Failed(SetStoreMapped(mapiSession, target.EntryID, true, args.Host)))
-        return Fail(err, "the store '" + target.DisplayName + "' cannot be marked as a mailbox");
-    com::Ptr<IMsgStore> store;
-    com::Ptr<IMAPIFolder> root;
-    if (Failed(mapiSession->OpenMsgStore(0, RefOf(target.EntryID), nullptr, MAPI_BEST_ACCESS,
-                                         store)) ||
-        Failed(OpenRootFolder(store.get(), MAPI_BEST_ACCESS, root))) {
-        return Fail(err, "the store '" + target.DisplayName + "' cannot be opened");
-    }
-    TStoreAccount account;
-    account.Mapped = true;
-    account.Host = args.Host;
-    account.Login = args.Login;
-    account.Password = password;  // empty unless it is to be remembered
-    account.RememberPassword = args.RememberPassword;
-    account.UseSSL = false;
-    account.Port = args.Port;
-    if (Failed(WriteStoreAccount(root.get(), account)))
-        return Fail(err, "the account cannot be written to the store '" + target.DisplayName + "'");
+    if (!result.Succeeded())
+        return Fail(err, "store '" + target.DisplayName + "': " + DescribeSetupFailure(result));
 
     std::fprintf(out, "%s\n", target.DisplayName.c_str());
     return kExitOk;
