@@ -2,6 +2,7 @@
 // becomes sync requests, and how everything stops when the explorer window goes away.
 
 #include <QApplication>
+#include <string>
 
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPSettings.h"
@@ -11,6 +12,7 @@
 #include "fernlink/scheduler/uSyncManager.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncWhen.h"
+#include "fernlink/ui/fWizardRun.h"
 #include "platform/com/late_bound.h"
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
@@ -140,7 +142,8 @@ void TExchangeExtension::InstallViewer(IExchExtCallback* callback) {
         CreateExplorerObjects();
     } catch (...) {
     }
-    // The setup wizard is offered here, owned by `window`, while no mailbox is set up.
+    std::string storeEntryId;  // the wizard's result is not needed here
+    RunSetupWizard(window, session.get(), false, storeEntryId);
     ViewerStarted = true;
 }
 

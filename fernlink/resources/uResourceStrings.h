@@ -37,8 +37,8 @@ inline constexpr int IDS_RENAME_FOLDER_TO = 1054;      // "to" + new name, after
 inline constexpr int IDS_PLUGIN_UPDATE = 1060;         // "GroupWare Plugin Update" (box caption)
 inline constexpr int IDS_UPDATE_OFFER = 1061;          // "A newer version ... install it now?"
 inline constexpr int IDS_UPDATE_DOWNLOAD_FAILED = 1062;  // "... could not be downloaded ..."
-inline constexpr int IDS_UPDATE_READY = 1063;       // "... ready to install.  Outlook will ..."
-inline constexpr int IDS_UPDATE_ERROR = 1064;       // "Error" (caption of the failure box)
+inline constexpr int IDS_UPDATE_READY = 1063;  // "... ready to install.  Outlook will ..."
+inline constexpr int IDS_UPDATE_ERROR = 1064;  // "Error" (caption of the failure box)
 // The mailbox management page, its dialogs and the folder options page.
 inline constexpr int IDS_MBX_INSTALLED = 1600;
 inline constexpr int IDS_MBX_OPTIONS = 1601;

@@ -9,6 +9,7 @@
 #include "fernlink/store/uUtilsRegistry.h"
 #include "fernlink/ui/fWizard.h"
 #include "platform/win/gui/window_bridge.h"
+#include "platform/win/interactive_desktop.h"
 #include "platform/win/message_box.h"
 
 namespace fernlink {
@@ -46,7 +47,8 @@ void RunSetupWizard(win::HWND ownerWindow, mapi::IMAPISession* session, bool for
 
     // A host without a desktop (headless, scripted) cannot show the wizard; it is offered at the
     // next start with one.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!win::IsDesktopInteractive() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
 
     TdlgWizard wizard(win::gui::WidgetOf(ownerWindow));
     wizard.Session = com::Ptr<mapi::IMAPISession>(session);

@@ -10,6 +10,7 @@
 
 #include "platform/outlook/gui/gui_host.h"
 #include "platform/outlook/host/script.h"
+#include "platform/win/interactive_desktop.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     if (headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(QuietToolkit);
+        win::SetDesktopInteractive(false);  // a modal window would wait for a click forever
     }
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
