@@ -199,15 +199,19 @@ TEST_F(CclientFakeServer, UnreachableServers) {
               nullptr);
     EXPECT_EQ(mail_open(nullptr, ("{127.0.0.1:" + full_port + "/imap}").c_str(), OP_HALFOPEN),
               nullptr);
-    EXPECT_EQ(mail_open(nullptr, "{nonexistent.invalid/imap/user=\"alice\"}", OP_HALFOPEN),
-              nullptr);
+    // A first label over DNS's 63 characters: the resolver fails without sending any query.
+    const std::string unknownHost =
+        "no-such-host-and-a-label-longer-than-sixty-three-letters-never-looked-up.invalid";
+    EXPECT_EQ(
+        mail_open(nullptr, ("{" + unknownHost + "/imap/user=\"alice\"}").c_str(), OP_HALFOPEN),
+        nullptr);
     ASSERT_EQ(Recorded().errors.size(), 3u);
     EXPECT_EQ(Recorded().errors[0],
               "Can't connect to 127.0.0.1," + refused_port + ": Connection refused");
     EXPECT_EQ(Recorded().errors[1],
               "Can't connect to 127.0.0.1," + full_port + ": Connection timed out");
     EXPECT_EQ(Recorded().errors[2].rfind("Host not found (#", 0), 0u) << Recorded().errors[2];
-    EXPECT_TRUE(Recorded().errors[2].ends_with("): nonexistent.invalid")) << Recorded().errors[2];
+    EXPECT_TRUE(Recorded().errors[2].ends_with("): " + unknownHost)) << Recorded().errors[2];
     EXPECT_TRUE(Recorded().logins.empty());
     ::close(filler);
     ::close(full);
