@@ -230,9 +230,9 @@ Permissions (a synchronised folder's access control list on the server):
   --folder PATH      the folder, as STORE/FOLDER/SUBFOLDER
   --user LOGIN       the user (or "anyone") whose rights to set, with
   --rights LETTERS   l visible, r read, s keep seen, w write flags, i add, p post, c create
-                     subfolders, d delete, a administer; "none" removes the user's entry. Add (i)
-                     or delete (d) also grant s and w. Only an administrator of the folder may
-                     change them.
+                     subfolders, d delete, a administer; "none" removes the user's entry. Read (r)
+                     also grants l; add (i) or delete (d) also grant l, r, s and w. Only an
+                     administrator of the folder may change them.
   Prints each entry as USER<TAB>LETTERS, then your own rights.
 
 Exit status:

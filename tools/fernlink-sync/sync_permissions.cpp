@@ -6,6 +6,7 @@
 
 #include "fernlink/imap/uIMAPMailbox.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
+#include "fernlink/imap/uObjectsRightsRules.h"
 #include "fernlink/resources/uResourceStrings.h"
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "fernlink/sync/uSyncStateTags.h"
@@ -70,9 +71,8 @@ int RunPermissions(const TPermissionsArguments& args, TDesktopSession& session,
     }
 
     if (args.User) {
-        TIMAPRights rights = ParseRights(args.Rights);
-        // Adding or deleting items rewrites flags too, so those rights bring keep-seen and write.
-        if (rights & (RIGHT_INSERT | RIGHT_DELETE)) rights |= RIGHT_SEEN | RIGHT_WRITE;
+        // Granted as the folder options page grants them.
+        const TIMAPRights rights = GrantedRights(ParseRights(args.Rights));
         const bool done = rights == 0 ? connection.DeleteACL(name, *args.User)
                                       : connection.SetACL(name, *args.User, rights);
         if (!done) {

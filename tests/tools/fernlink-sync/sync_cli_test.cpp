@@ -148,6 +148,10 @@ TEST_F(FernlinkSync, PermissionsAreSetByTheOwnerOnly) {
     ASSERT_EQ(granted.Status, 0) << granted.Errors;
     EXPECT_NE(granted.Output.find("bob\tlrswid\n"), std::string::npos) << granted.Output;
     EXPECT_NE(granted.Output.find("(your rights: lrswipcda)"), std::string::npos);
+    // Letters are granted as the folder options page grants its boxes: adding needs reading.
+    const SyncResult adding =
+        permissions("alice", "Contacts", {"--user", "anyone", "--rights", "i"});
+    EXPECT_NE(adding.Output.find("anyone\tlrswi\n"), std::string::npos) << adding.Output;
 
     ASSERT_EQ(Sync("bob").Status, 0);
     EXPECT_EQ(Subjects("bob", SharedFolder("Contacts")), Strings{"Ann Smith"});
