@@ -111,6 +111,18 @@ constexpr std::array kStringTable = {
     TStringResource{IDS_ABOUT_GROUPWARE, "IDS_ABOUT_GROUPWARE", "About Corvane GroupWare"},
     TStringResource{IDS_SYNC_ERRORS_IN, "IDS_SYNC_ERRORS_IN",
                     "Errors were returned while synchronizing folder "},
+    TStringResource{IDS_BTN_MAILBOXES, "IDS_BTN_MAILBOXES", "GroupWare Mailboxes"},
+    TStringResource{IDS_BTN_MAILBOXES_HINT, "IDS_BTN_MAILBOXES_HINT", "Manage GroupWare mailboxes"},
+    TStringResource{IDS_BTN_MAILBOX, "IDS_BTN_MAILBOX", "Mailbox"},
+    TStringResource{IDS_BTN_MAILBOX_HINT, "IDS_BTN_MAILBOX_HINT",
+                    "Configure the current GroupWare mailbox"},
+    TStringResource{IDS_BTN_FOLDER, "IDS_BTN_FOLDER", "Folder"},
+    TStringResource{IDS_BTN_FOLDER_HINT, "IDS_BTN_FOLDER_HINT",
+                    "Configure the GroupWare folder options"},
+    TStringResource{IDS_BTN_SYNC, "IDS_BTN_SYNC", "Synchronize"},
+    TStringResource{IDS_BTN_SYNC_HINT, "IDS_BTN_SYNC_HINT", "Synchronize this folder"},
+    TStringResource{IDS_BTN_ABOUT, "IDS_BTN_ABOUT", "About"},
+    TStringResource{IDS_BTN_ABOUT_HINT, "IDS_BTN_ABOUT_HINT", "About Corvane GroupWare"},
 };
 
 }  // namespace
