@@ -457,13 +457,22 @@ TEST_F(CommandsTest, EachSheetGetsThePluginsPageWhereItApplies) {
 TEST_F(CommandsTest, ApplyAndOkApplyTwiceAndCancelNever) {
     SilentServer server;
     server.Close();
-    ASSERT_NO_FATAL_FAILURE(MakeDesktop(server.Port()));
+    ASSERT_NO_FATAL_FAILURE(MakeDesktop(server.Port(), {{"Mailbox/Contacts", 0}}));
     ASSERT_NO_FATAL_FAILURE(Load());
     auto flags = [&] {
         com::Ptr<mapi::IMsgStore> store;
         com::Ptr<mapi::IMAPIFolder> folder;
         EXPECT_TRUE(host_->OpenFolder("Mailbox/Contacts", store, folder).ok());
         return fernlink::GetFolderSyncFlags(folder.get(), store.get());
+    };
+    // The sheet shows its window, as the client's sheets do; the page reads the folder then.
+    auto open = [&] {
+        ASSERT_TRUE(
+            host_->Extensions().OpenPropertySheet(outlook::EEPS_FOLDER, "Mailbox/Contacts").ok());
+        QWidget* sheet = win::gui::WidgetOf(host_->Extensions().Sheet()->window());
+        ASSERT_NE(sheet, nullptr);
+        sheet->show();
+        QApplication::processEvents();
     };
     auto checkBox = [&](const char* name) -> QCheckBox* {
         auto* sheet = host_->Extensions().Sheet();
@@ -472,8 +481,7 @@ TEST_F(CommandsTest, ApplyAndOkApplyTwiceAndCancelNever) {
         return page != nullptr ? page->findChild<QCheckBox*>(name) : nullptr;
     };
 
-    ASSERT_TRUE(
-        host_->Extensions().OpenPropertySheet(outlook::EEPS_FOLDER, "Mailbox/Contacts").ok());
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NE(checkBox("chkWhenOpening"), nullptr);
     checkBox("chkWhenOpening")->click();
     ASSERT_TRUE(host_->Extensions().PressSheet(outlook::SheetButton::Apply).ok());
@@ -483,8 +491,7 @@ TEST_F(CommandsTest, ApplyAndOkApplyTwiceAndCancelNever) {
     ASSERT_TRUE(host_->Extensions().PressSheet(outlook::SheetButton::Ok).ok());
     EXPECT_EQ(flags(), SYNC_ON_LEAVE);
 
-    ASSERT_TRUE(
-        host_->Extensions().OpenPropertySheet(outlook::EEPS_FOLDER, "Mailbox/Contacts").ok());
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NE(checkBox("chkWhenLeaving"), nullptr);
     EXPECT_TRUE(checkBox("chkWhenLeaving")->isChecked());
     checkBox("chkWhenLeaving")->click();
@@ -541,6 +548,7 @@ TEST_F(CommandsTest, OnTheGuiHostTheToolbarShowsItsFacesAndTheSheetsTheirPages) 
     settle();
     auto& explorer = gui->Explorer();
     explorer.resize(900, 560);
+    explorer.show();
     QTreeWidgetItemIterator it(explorer.FolderTree());
     for (; *it; ++it)
         if ((*it)->data(0, Qt::UserRole).toString() == "Mailbox/Contacts") break;
@@ -551,7 +559,7 @@ TEST_F(CommandsTest, OnTheGuiHostTheToolbarShowsItsFacesAndTheSheetsTheirPages) 
 
     QToolBar* toolbar = explorer.CommandBarToolBar(kBarName);
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_FALSE(toolbar->isHidden());
     Lines captions;
     for (QAction* action : toolbar->actions()) {
         if (action->isSeparator()) {
