@@ -528,6 +528,38 @@ TEST_F(CommandsTest, ClosingTheStoreOrToolsOptionsPageRefreshesTheToolbar) {
     }
 }
 
+TEST_F(CommandsTest, TheDialogButtonsOpenTheirDialogs) {
+    SilentServer server;
+    server.Close();
+    ASSERT_NO_FATAL_FAILURE(MakeDesktop(server.Port(), {{"Mailbox/Contacts", 0}}));
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Show("Mailbox/Contacts");
+    struct Case {
+        const char* button;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"GroupWare Mailboxes", "Corvane GroupWare Options"},
+        {"Folder", "Corvane GroupWare Folder Options"},
+        {"About", "About Corvane GroupWare"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        std::string title;
+        fernlink::test::WhenModal([&](QWidget* dialog) {
+            title = dialog->windowTitle().toStdString();
+            dialog->close();
+        });
+        ASSERT_TRUE(host_->ClickButton(c.button).ok());
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // The mailbox button has no page to show yet: no dialog, and the bar stays as it was.
+    ASSERT_TRUE(host_->ClickButton("Mailbox").ok());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(EnabledStates(), "11111");
+}
+
 // On the GUI host, as a user sees them: the toolbar with its faces, and each sheet with the
 // plug-in's page.
 TEST_F(CommandsTest, OnTheGuiHostTheToolbarShowsItsFacesAndTheSheetsTheirPages) {
