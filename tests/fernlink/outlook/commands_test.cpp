@@ -581,11 +581,14 @@ TEST_F(CommandsTest, OnTheGuiHostTheToolbarShowsItsFacesAndTheSheetsTheirPages) 
     auto& explorer = gui->Explorer();
     explorer.resize(900, 560);
     explorer.show();
-    QTreeWidgetItemIterator it(explorer.FolderTree());
-    for (; *it; ++it)
-        if ((*it)->data(0, Qt::UserRole).toString() == "Mailbox/Contacts") break;
-    ASSERT_TRUE(*it);
-    explorer.FolderTree()->setCurrentItem(*it);
+    {
+        // The iterator goes before the tree does.
+        QTreeWidgetItemIterator it(explorer.FolderTree());
+        for (; *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == "Mailbox/Contacts") break;
+        ASSERT_TRUE(*it);
+        explorer.FolderTree()->setCurrentItem(*it);
+    }
     settle();
     explorer.Refresh();  // the buttons' states changed after the switch was drawn
 
