@@ -161,19 +161,7 @@ com::HRESULT TExchangeExtension::ResetToolbar(com::ULONG, com::ULONG) {
 
 void TExchangeExtension::OnSelectionChange(IExchExtCallback*) {}
 
-// IExchExtPropertySheets. No page is offered until the plug-in's pages exist.
-
-com::ULONG TExchangeExtension::GetMaxPageCount(com::ULONG) {
-    return 0;
-}
-
-com::HRESULT TExchangeExtension::GetPages(IExchExtCallback*, com::ULONG, outlook::PROPSHEETPAGE*,
-                                          com::ULONG* count) {
-    if (count != nullptr) *count = 0;
-    return com::S_FALSE;
-}
-
-void TExchangeExtension::FreePages(outlook::PROPSHEETPAGE*, com::ULONG, com::ULONG) {}
+// IExchExtPropertySheets: in uExtensionPropSheets.cpp.
 
 // IExchExtMessageEvents
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <memory>
 
+#include "fernlink/ui/fPropPage.h"
 #include "platform/com/variant.h"
 #include "platform/mapi/imapi_folder.h"
 #include "platform/mapi/imsg_store.h"
@@ -50,6 +52,12 @@ public:
     std::unique_ptr<TSyncManager> SyncManager;
     // Outlook is not the active application (the last WM_ACTIVATEAPP said so).
     bool AppInactive = false;
+    // A property sheet holds a page of the plug-in (from GetPages until FreePages), and the page
+    // forms alive in the sheets (null when not shown).
+    bool PagesInUse = false;
+    QPointer<TPropPage> StorePage;
+    QPointer<TPropPage> FolderPage;
+    QPointer<TPropPage> ToolsOptionsPage;
 
     // The folder or store the identifier names, opened through Session with best access; null
     // when the identifier is empty (MAPI is not called then), there is no session, or the open

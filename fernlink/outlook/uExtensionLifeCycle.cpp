@@ -7,6 +7,7 @@
 #include "fernlink/diag/uDebugLog.h"
 #include "fernlink/imap/uIMAPSettings.h"
 #include "fernlink/outlook/uExtension.h"
+#include "fernlink/outlook/uExtensionCommands.h"
 #include "fernlink/outlook/uExtensionExplorer.h"
 #include "fernlink/outlook/uExtensionHooks.h"
 #include "fernlink/scheduler/uSyncManager.h"
@@ -166,7 +167,7 @@ void TExchangeExtension::CreateExplorerObjects() {
                                           win::GetCurrentThreadId());
         }
     }
-    // The command bar with the plug-in's buttons is built here, on Explorer.
+    BuildToolbar(*this, Explorer->DefaultInterface());
 }
 
 void TExchangeExtension::ExplorerClosed() {
@@ -215,7 +216,7 @@ void TExchangeExtension::ProcessFolderChange(IExchExtCallback* callback) {
     com::Ptr<mapi::IMsgStore> store;
     com::Ptr<mapi::IMAPIProp> object;
     if (com::Failed(callback->GetObject(store, object))) return;
-    // The toolbar's buttons follow the displayed object here, folder or not.
+    UpdateToolbarState(*this, store.get(), object.get());
     if (!object || !IsFolderObject(object.get())) return;
     const auto newFolder = object.As<mapi::IMAPIFolder>();
     if (!newFolder) return;

@@ -192,6 +192,18 @@ constexpr std::array kStringTable = {
                     "Corvane GroupWare Mailbox Information"},
     TStringResource{IDS_MAP_THIS_STORE, "IDS_MAP_THIS_STORE",
                     "Map this store to the following Corvane server:"},
+    TStringResource{IDS_BTN_MAILBOXES, "IDS_BTN_MAILBOXES", "GroupWare Mailboxes"},
+    TStringResource{IDS_BTN_MAILBOXES_HINT, "IDS_BTN_MAILBOXES_HINT", "Manage GroupWare mailboxes"},
+    TStringResource{IDS_BTN_MAILBOX, "IDS_BTN_MAILBOX", "Mailbox"},
+    TStringResource{IDS_BTN_MAILBOX_HINT, "IDS_BTN_MAILBOX_HINT",
+                    "Configure the current GroupWare mailbox"},
+    TStringResource{IDS_BTN_FOLDER, "IDS_BTN_FOLDER", "Folder"},
+    TStringResource{IDS_BTN_FOLDER_HINT, "IDS_BTN_FOLDER_HINT",
+                    "Configure the GroupWare folder options"},
+    TStringResource{IDS_BTN_SYNC, "IDS_BTN_SYNC", "Synchronize"},
+    TStringResource{IDS_BTN_SYNC_HINT, "IDS_BTN_SYNC_HINT", "Synchronize this folder"},
+    TStringResource{IDS_BTN_ABOUT, "IDS_BTN_ABOUT", "About"},
+    TStringResource{IDS_BTN_ABOUT_HINT, "IDS_BTN_ABOUT_HINT", "About Corvane GroupWare"},
 };
 
 }  // namespace

@@ -93,6 +93,17 @@ inline constexpr int IDS_COLUMN_STATUS = 1104;      // "Status"
 inline constexpr int IDS_SHOW_SYNC_MANAGER = 1105;  // "Show Sync Manager"
 inline constexpr int IDS_ABOUT_GROUPWARE = 1106;    // "About Corvane GroupWare"
 inline constexpr int IDS_SYNC_ERRORS_IN = 1107;     // "Errors were returned while ... folder "
+// The command bar's buttons: caption and tooltip of each, in the bar's order.
+inline constexpr int IDS_BTN_MAILBOXES = 65280;       // "GroupWare Mailboxes"
+inline constexpr int IDS_BTN_MAILBOXES_HINT = 65281;  // "Manage GroupWare mailboxes"
+inline constexpr int IDS_BTN_MAILBOX = 65282;         // "Mailbox"
+inline constexpr int IDS_BTN_MAILBOX_HINT = 65283;    // "Configure the current GroupWare mailbox"
+inline constexpr int IDS_BTN_FOLDER = 65284;          // "Folder"
+inline constexpr int IDS_BTN_FOLDER_HINT = 65285;     // "Configure the GroupWare folder options"
+inline constexpr int IDS_BTN_SYNC = 65286;            // "Synchronize"
+inline constexpr int IDS_BTN_SYNC_HINT = 65287;       // "Synchronize this folder"
+inline constexpr int IDS_BTN_ABOUT = 65288;           // "About"
+inline constexpr int IDS_BTN_ABOUT_HINT = 65289;      // "About Corvane GroupWare"
 
 // Setup wizard and store options page.
 inline constexpr int IDS_WIZARD_CAPTION = 1200;      // "Corvane GroupWare Wizard"

@@ -425,6 +425,7 @@ void ExplorerMainWindow::RefreshCommandBars() {
             });
         }
         addToolBar(Qt::TopToolBarArea, toolbar);
+        toolbar->show();  // a child added to a window already on the screen stays hidden
         commandBars_.push_back(toolbar);
     }
 }

@@ -208,11 +208,14 @@ protected:
         win::ProcessPendingMessages();
     }
 
-    // The plug-in's command bar, as the toolbar code makes it, shown or hidden by the user.
+    // The plug-in's command bar (made here when the plug-in has made none yet), shown or hidden
+    // by the user.
     void AddToolbar(bool visible) {
-        com::Ptr<outlook::CommandBar> bar;
-        ASSERT_EQ(host_->App()->ActiveExplorer()->Bars()->Add("Corvane GroupWare", 1, true, bar),
-                  com::S_OK);
+        const auto& bars = host_->App()->ActiveExplorer()->Bars();
+        com::Ptr<outlook::CommandBar> bar = bars->Find("Corvane GroupWare");
+        if (!bar) {
+            ASSERT_EQ(bars->Add("Corvane GroupWare", 1, true, bar), com::S_OK);
+        }
         bar->SetVisible(visible);
     }
 
