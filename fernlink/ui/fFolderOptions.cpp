@@ -380,6 +380,9 @@ void TFolderOptionsPage::btnRemoveClick() {
 
 void TFolderOptionsPage::Apply() {
     TPropPage::Apply();
+    // A page that was never shown holds blank controls, not the folder's settings: writing them
+    // would wipe the folder's schedule.
+    if (!shown_) return;
     mapi::IMAPIFolder* folder = target_.Folder.get();
     mapi::IMsgStore* store = target_.Store.get();
 

@@ -135,6 +135,7 @@ void TStoreOptionsPage::FormShow() {
     if (store) ReadAccount(store.get());
     if (usable) UpdateMapControls();
     loading_ = false;
+    loaded_ = true;
 }
 
 void TStoreOptionsPage::ReadAccount(IMsgStore* store) {
@@ -181,6 +182,9 @@ void TStoreOptionsPage::edtChange() {
 }
 
 void TStoreOptionsPage::Apply() {
+    // A page that was never shown holds empty controls, not the account: writing them would wipe
+    // it.
+    if (!loaded_) return;
     const com::Ptr<IMsgStore> store = TakeStore();
     if (!store) return;
     TStoreAccount account = AccountToStore(Text(edtAddress), udPort->Position(), Text(edtMailbox),

@@ -66,6 +66,7 @@ private:
     void ReadAccount(mapi::IMsgStore* store);
 
     bool loading_ = false;  // controls are being filled, not edited
+    bool loaded_ = false;   // the controls hold the store's account
 };
 
 }  // namespace fernlink

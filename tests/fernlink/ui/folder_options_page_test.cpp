@@ -335,6 +335,14 @@ TEST_F(FolderOptionsPageTest, SyncWhenBoxesAreStoredAndTimedSyncGoesToTheManager
     EXPECT_FALSE(manager_->FindTimedSync(store_.get(), folder_.get()).has_value());
 }
 
+TEST_F(FolderOptionsPageTest, APageNeverShownKeepsTheFolderSchedule) {
+    ASSERT_TRUE(SetFolderSyncFlags(folder_.get(), SYNC_ON_OPEN | SYNC_ON_LEAVE));
+    const std::int32_t stored = StoredSyncWhen();
+    TFolderOptionsPage& page = ShowPage(false);
+    page.Apply();
+    EXPECT_EQ(StoredSyncWhen(), stored);
+}
+
 TEST_F(FolderOptionsPageTest, SynchronizeNowQueuesTheFolderOnce) {
     TGate gate;
     engine_.HoldBefore("Contacts", gate);

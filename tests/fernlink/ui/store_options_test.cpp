@@ -152,6 +152,32 @@ TEST_F(StoreOptions, ApplyWritesAllSevenProperties) {
     }
 }
 
+// A sheet applied without its page ever shown (a host that opens sheets without windows) must
+// not write the page's empty controls over the account.
+TEST_F(StoreOptions, APageNeverShownWritesNothing) {
+    const std::string id = AddStore("Kept");
+    TStoreAccount before;
+    before.Mapped = true;
+    before.Host = "mail.example.com";
+    before.Login = "ann";
+    before.Password = "old";
+    before.RememberPassword = true;
+    before.Port = 1143;
+    WriteAccount(id, before);
+
+    TStoreOptionsPage page;
+    page.Store = OpenStore(id);
+    page.Session = host_->Session();
+    page.Apply();
+
+    const TStoreAccount after = ReadAccount(id);
+    EXPECT_TRUE(after.Mapped);
+    EXPECT_EQ(after.Host, "mail.example.com");
+    EXPECT_EQ(after.Login, "ann");
+    EXPECT_EQ(after.Password, "old");
+    EXPECT_EQ(after.Port, 1143);
+}
+
 TEST_F(StoreOptions, TheTargetStoreServesWhenNoStoreIsSet) {
     const std::string id = AddStore("Target");
     TStoreOptionsPage page;
