@@ -4,6 +4,10 @@
 
 namespace mapi {
 
+// Flags the calls below know that nothing in the plug-in passes.
+inline constexpr ULONG MAPI_DECLINE_OK = 0x00000004;
+inline constexpr ULONG TBL_ALL_COLUMNS = 0x00000001;
+
 // A provider refuses flag bits it does not know (MAPI_E_UNKNOWN_FLAGS) rather than guessing what
 // the caller meant; each call names the bits it knows.
 constexpr bool HasUnknownFlags(ULONG flags, ULONG known) {

@@ -132,7 +132,7 @@ TEST_F(ProviderRulesTest, MessageSizeIsComputedFromWhatTheMessageHolds) {
     PropProblems problems;
     ASSERT_EQ(message->SetProps({LongProp(PR_MESSAGE_SIZE, 1)}, &problems), S_OK);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].code, MAPI_E_COMPUTED);
+    EXPECT_EQ(problems[0].scode, MAPI_E_COMPUTED);
     PropTagArray listed;
     ASSERT_EQ(message->GetPropList(0, listed), S_OK);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), PR_MESSAGE_SIZE), 1);
@@ -195,6 +195,7 @@ TEST_F(ProviderRulesTest, UnknownFlagBitsAreRefusedAndChangeNothing) {
     }
     // And the documented ones still work.
     EXPECT_EQ(table->SetColumns({PR_ENTRYID}, TBL_BATCH), S_OK);
+    ASSERT_EQ(table->SeekRow(BOOKMARK_BEGINNING, 0, nullptr), S_OK);
     EXPECT_EQ(table->QueryRows(1, TBL_NOADVANCE, rows), S_OK);
     EXPECT_EQ(rows.size(), 1u);
     EXPECT_EQ(folder_->DeleteFolder(child_id, DEL_FOLDERS | DEL_MESSAGES | DELETE_HARD_DELETE),
