@@ -53,7 +53,8 @@ struct Environment {
         CCSTREAM* stream = mail_open(nullptr, spec.c_str(), OP_HALFOPEN);
         if (stream == nullptr) throw std::runtime_error("cannot open the benchmark mailbox");
         for (int i = 0; i < kMessages; ++i) {
-            if (mail_append_put(stream, "INBOX", nullptr, nullptr, Message(i).c_str()) == 0) {
+            const std::string text = Message(i);
+            if (mail_append_put(stream, "INBOX", nullptr, nullptr, text.data(), text.size()) == 0) {
                 throw std::runtime_error("append failed");
             }
         }

@@ -35,13 +35,13 @@ int Serve(const std::vector<std::string>& args) {
     std::string error;
     auto o = gw::Options::Parse(args,
                                 {"data", "listen", "tls-listen", "cert", "key", "idle-timeout",
-                                 "max-line", "max-literal", "max-connections"},
+                                 "max-line", "max-literal", "max-connections", "uidplus"},
                                 &error);
     if (!o || !o->Get("data") || !o->positional.empty()) {
         if (!error.empty()) std::cerr << "gwserver: " << error << "\n";
         std::cerr << "usage: gwserver serve --data DIR [--listen IP:PORT] [--cert PEM --key PEM "
                      "[--tls-listen IP:PORT]] [--idle-timeout S] [--max-line N] [--max-literal N] "
-                     "[--max-connections N]\n";
+                     "[--max-connections N] [--uidplus on|off]\n";
         return 2;
     }
     gw::ServerOptions options;
@@ -58,6 +58,12 @@ int Serve(const std::vector<std::string>& args) {
         std::cerr << "gwserver: invalid number\n";
         return 2;
     }
+    const std::string uidplus = o->Get("uidplus").value_or("on");
+    if (uidplus != "on" && uidplus != "off") {
+        std::cerr << "gwserver: --uidplus is on or off\n";
+        return 2;
+    }
+    options.uidplus = uidplus == "on";
     options.idle_timeout_seconds = static_cast<int>(idle);
     options.max_connections = static_cast<int>(conns);
     if (options.tls_listen && (options.cert_file.empty() || options.key_file.empty())) {

@@ -179,7 +179,7 @@ void Server::Serve(int fd, bool tls, bool loopback, std::string peer, int id, Co
     std::string reason = "closed by client";
     if (t) {
         Session session(store_, label);
-        session.SetLink({tls, tls_ctx_ != nullptr && !tls, loopback});
+        session.SetLink({tls, tls_ctx_ != nullptr && !tls, loopback, options_.uidplus});
         CommandParser parser(options_.limits);
         std::string out = session.Greeting();
         bool open = t->WriteAll(out);
@@ -211,7 +211,7 @@ void Server::Serve(int fd, bool tls, bool loopback, std::string peer, int id, Co
                             open = false;
                             break;
                         }
-                        session.SetLink({true, false, loopback});
+                        session.SetLink({true, false, loopback, options_.uidplus});
                         parser = CommandParser(options_.limits);
                     }
                 } else if (auto* err = std::get_if<ParseError>(&event)) {

@@ -25,6 +25,9 @@ struct ServerOptions {
     int idle_timeout_seconds = 1800;
     int max_connections = 256;
     ParserLimits limits;
+    // Off: the server neither announces UIDPLUS nor numbers appended messages, as some servers
+    // do; for testing clients against such a server.
+    bool uidplus = true;
 };
 
 // The listeners and the connections, one thread per connection, all sharing one Store.

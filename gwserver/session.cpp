@@ -34,6 +34,7 @@ std::string Session::Greeting() const {
 
 std::string Session::Capabilities() const {
     std::string caps = kCapabilities;
+    if (!link_.uidplus) caps.erase(caps.find(" UIDPLUS"), 8);
     if (link_.starttls && !link_.secure && !user_) caps += " STARTTLS";
     // A password must not cross the network in clear.
     if (LoginDisabled()) caps += " LOGINDISABLED";

@@ -23,6 +23,7 @@ public:
         bool secure = false;
         bool starttls = false;
         bool loopback = true;
+        bool uidplus = true;
     };
     void SetLink(const Link& link) { link_ = link; }
 

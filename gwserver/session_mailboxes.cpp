@@ -268,6 +268,7 @@ Session::Reply Session::Append(const Command& cmd) {
     }
     std::uint32_t uid = store_.AppendMessage(tx, mb->id, JoinFlags(kept), date, a[i].text);
     tx.Commit();
+    if (!link_.uidplus) return {"OK", "APPEND completed"};
     return {"OK", "[APPENDUID " + std::to_string(mb->uidvalidity) + " " + std::to_string(uid) +
                       "] APPEND completed"};
 }

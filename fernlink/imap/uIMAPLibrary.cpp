@@ -50,6 +50,7 @@ bool BindAll(void* handle, TIMAPLibrary& lib, std::string& missing) {
     FL_BIND(mail_fetch_body);
     FL_BIND(mail_gc);
     FL_BIND(mail_append_put);
+    FL_BIND(mail_stream_uidplus);
     FL_BIND(mail_gwinit);
     FL_BIND(mail_gwlist);
     FL_BIND(mail_gwcreate);

@@ -34,6 +34,7 @@ struct TIMAPLibrary {
     decltype(&::mail_fetch_body) mail_fetch_body = nullptr;
     decltype(&::mail_gc) mail_gc = nullptr;
     decltype(&::mail_append_put) mail_append_put = nullptr;
+    decltype(&::mail_stream_uidplus) mail_stream_uidplus = nullptr;
     decltype(&::mail_gwinit) mail_gwinit = nullptr;
     decltype(&::mail_gwlist) mail_gwlist = nullptr;
     decltype(&::mail_gwcreate) mail_gwcreate = nullptr;

@@ -302,9 +302,17 @@ std::uint32_t TIMAPMailbox::AppendMessage(const std::string& text, const std::st
                                           TDateTime date) {
     const std::string dateText = FormatAppendDate(date);
     return WithStream(std::uint32_t{0}, [&](const TIMAPLibrary& lib) {
+        // A server that does not number appended messages would take the message and leave the
+        // item unrecorded, to be uploaded again on every run: nothing is sent to it.
+        if (lib.mail_stream_uidplus(stream_) == 0) {
+            LogMessage("The server " + Host +
+                       " does not report the UIDs of appended messages (no UIDPLUS); the item "
+                       "was not uploaded");
+            return std::uint32_t{0};
+        }
         return static_cast<std::uint32_t>(lib.mail_append_put(
             stream_, MailboxSpec.c_str(), flags.empty() ? nullptr : flags.c_str(), dateText.c_str(),
-            text.c_str()));
+            text.data(), text.size()));
     });
 }
 

@@ -261,6 +261,10 @@ unsigned long mail_stream_uid_validity(CCSTREAM* stream) {
     return stream != nullptr && stream->impl ? stream->impl->uid_validity() : 0;
 }
 
+long mail_stream_uidplus(CCSTREAM* stream) {
+    return stream != nullptr && stream->impl && stream->impl->uidplus() ? 1 : 0;
+}
+
 const char* mail_stream_mailbox(CCSTREAM* stream) {
     return stream != nullptr && stream->impl ? stream->impl->mailbox().c_str() : "";
 }
@@ -363,14 +367,15 @@ void mail_gc(CCSTREAM* stream, long options) {
 }
 
 unsigned long mail_append_put(CCSTREAM* stream, const char* mailbox, const char* flags,
-                              const char* date, const char* text) {
+                              const char* date, const char* text, unsigned long length) {
     if (!Required("mail_append_put", mailbox, "mailbox") ||
         !Required("mail_append_put", text, "message text")) {
         return 0;
     }
     unsigned long uid = 0;
     Call("mail_append_put", stream, [&](Stream& s) -> Status {
-        auto appended = s.Append(mailbox, Optional(flags), Optional(date), text);
+        auto appended =
+            s.Append(mailbox, Optional(flags), Optional(date), std::string(text, length));
         if (!appended) return std::move(appended).TakeError();
         uid = appended.value();
         return {};

@@ -273,12 +273,16 @@ char* mail_fetch_body(CCSTREAM* stream, unsigned long number, const char* sectio
 /* Frees what `options` names. */
 void mail_gc(CCSTREAM* stream, long options);
 
-/* Appends `text` to `mailbox` with the space-separated `flags` (or none) and the date (RFC 822
- * form "Tue, 4 Mar 2003 10:00:00 +0100", IMAP form "04-Mar-2003 10:00:00 +0100", or none for the
- * server's time). Returns the new message's UID from the server's APPENDUID answer, 0 on failure.
- * A server without UIDPLUS is refused before anything is sent. */
+/* Appends the `length` bytes at `text` (any bytes, NUL among them) to `mailbox` with the
+ * space-separated `flags` (or none) and the date (RFC 822 form "Tue, 4 Mar 2003 10:00:00 +0100",
+ * IMAP form "04-Mar-2003 10:00:00 +0100", or none for the server's time). Returns the new
+ * message's UID from the server's APPENDUID answer; 0 on failure, and also when the server took
+ * the message without reporting its UID (a server without UIDPLUS: see mail_stream_uidplus). */
 unsigned long mail_append_put(CCSTREAM* stream, const char* mailbox, const char* flags,
-                              const char* date, const char* text);
+                              const char* date, const char* text, unsigned long length);
+
+/* Nonzero when the stream's server reports the UIDs of appended messages (UIDPLUS). */
+long mail_stream_uidplus(CCSTREAM* stream);
 
 /* ---- GroupWare commands (servers announcing XGROUPWARE) ---------------------------------- */
 

@@ -597,11 +597,6 @@ Result<uint32_t> Stream::Append(const std::string& mailbox, const std::string& f
                                 const std::string& date, const std::string& text) {
     auto name = ServerName(mailbox);
     if (!name) return std::move(name).TakeError();
-    if (!HasCapability("UIDPLUS")) {
-        return Error{"Server " + peer() +
-                     " does not report the UIDs of appended messages (no UIDPLUS); "
-                     "nothing appended"};
-    }
     auto list = ParseFlagList(flags);
     if (!list) return std::move(list).TakeError();
     Command command("APPEND");
@@ -627,8 +622,11 @@ Result<uint32_t> Stream::Append(const std::string& mailbox, const std::string& f
                          ", not the folder's " + std::to_string(uid_validity_)};
         }
         if (auto uid = ParseNumber32(code[2]); uid && *uid != 0) return *uid;
+        return Error{"Server " + peer() + " did not report the UID of the appended message"};
     }
-    return Error{"Server " + peer() + " did not report the UID of the appended message"};
+    // Taken but not numbered (no UIDPLUS, or a server that left the code out): the caller learns
+    // UID 0 and must not take it for a failure to append.
+    return uint32_t{0};
 }
 
 Status Stream::GwInit(char* version, char* challenge) {

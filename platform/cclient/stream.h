@@ -73,6 +73,7 @@ public:
 
     unsigned long nmsgs() const { return cache_.count(); }
     unsigned long uid_validity() const { return uid_validity_; }
+    bool uidplus() const { return HasCapability("UIDPLUS"); }
     const std::string& mailbox() const { return mailbox_; }
     Parameters& parameters() { return parameters_; }
     // Applies changed timeouts and limits to the live connection.

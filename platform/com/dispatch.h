@@ -34,9 +34,10 @@ inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = Code(0x8002000Fu);
 }  // namespace codes
 
 // Automation resolved by member name. Unlike Windows, parameters come in declaration order
-// (params[0] is the first declared parameter), and an Empty variant stands for an omitted
-// optional parameter. Parameters are passed by reference: a callee may write into them and the
-// caller sees the new values, which is how events hand back in/out flags.
+// (params[0] is the first declared parameter). An optional parameter is left out by passing
+// fewer parameters or, before a later one, Variant::Missing() (VT_ERROR DISP_E_PARAMNOTFOUND, as
+// automation passes it); Empty is a value. Parameters are passed by reference: a callee may write
+// into them and the caller sees the new values, which is how events hand back in/out flags.
 class IDispatch : public IUnknown {
 public:
     using Base = IUnknown;

@@ -12,8 +12,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     });
 }
 
+// Left out: past the end, or passed as automation passes an omitted optional parameter. Empty is
+// a value, coerced like any other.
 bool Missing(std::span<Variant> params, std::size_t index) {
-    return index >= params.size() || params[index].IsEmpty();
+    return index >= params.size() || params[index].IsMissing();
 }
 
 }  // namespace

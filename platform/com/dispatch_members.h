@@ -67,7 +67,8 @@ private:
 };
 
 // Parameter helpers for member implementations: the parameter at `index` converted, nullopt when
-// it is missing (index past the end or Empty) or cannot be converted.
+// it is missing (index past the end, or Variant::Missing()) or cannot be converted. Empty converts
+// as automation converts it (0, "", false).
 std::optional<std::string> StringParam(std::span<Variant> params, std::size_t index);
 std::optional<std::int32_t> Int32Param(std::span<Variant> params, std::size_t index);
 std::optional<bool> BoolParam(std::span<Variant> params, std::size_t index);

@@ -49,6 +49,20 @@ Variant::Variant(std::string_view value) : value_(std::string(value)) {}
 Variant::Variant(const char* value) : value_(std::string(value)) {}
 Variant::Variant(Date value) : value_(value) {}
 Variant::Variant(Ptr<IDispatch> value) : value_(std::move(value)) {}
+Variant::Variant(Scode value) : value_(value) {}
+
+Variant Variant::Missing() {
+    return Variant(Scode{codes::DISP_E_PARAMNOTFOUND});
+}
+
+bool Variant::IsMissing() const {
+    return type() == VarType::Error && std::get<Scode>(value_).code == codes::DISP_E_PARAMNOTFOUND;
+}
+
+std::optional<std::int32_t> Variant::ToScode() const {
+    if (type() != VarType::Error) return std::nullopt;
+    return std::get<Scode>(value_).code;
+}
 Variant::Variant(const Variant&) = default;
 Variant::Variant(Variant&&) noexcept = default;
 Variant& Variant::operator=(const Variant&) = default;
@@ -74,6 +88,7 @@ std::optional<double> Variant::ToDouble() const {
         case VarType::String:
             return ParseNumber(std::get<std::string>(value_));
         case VarType::Dispatch:
+        case VarType::Error:
             return std::nullopt;
     }
     return std::nullopt;
@@ -86,7 +101,8 @@ std::optional<bool> Variant::ToBool() const {
         if (EqualsNoCase(text, "true")) return true;
         if (EqualsNoCase(text, "false")) return false;
     }
-    if (type() == VarType::Date || type() == VarType::Dispatch) return std::nullopt;
+    if (type() == VarType::Date || type() == VarType::Dispatch || type() == VarType::Error)
+        return std::nullopt;
     auto number = ToDouble();
     if (!number) return std::nullopt;
     return *number != 0;
@@ -120,6 +136,7 @@ std::optional<std::string> Variant::ToString() const {
         case VarType::String:
             return std::get<std::string>(value_);
         case VarType::Dispatch:
+        case VarType::Error:
             return std::nullopt;
     }
     return std::nullopt;
@@ -158,6 +175,11 @@ std::string DescribeVariant(const Variant& value) {
             return "String(\"" + *value.ToString() + "\")";
         case VarType::Dispatch:
             return (*value.ToDispatch()) ? "Dispatch" : "Dispatch(Nothing)";
+        case VarType::Error: {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(*value.ToScode()));
+            return std::string("Error(") + code + ")";
+        }
     }
     return "?";
 }

@@ -18,7 +18,14 @@ struct Date {
     friend bool operator==(const Date&, const Date&) = default;
 };
 
-enum class VarType { Empty, Bool, Int32, Double, String, Date, Dispatch };
+// An error code as a value (VT_ERROR). Automation passes an optional parameter the caller left
+// out as the error DISP_E_PARAMNOTFOUND.
+struct Scode {
+    std::int32_t code = 0;
+    friend bool operator==(const Scode&, const Scode&) = default;
+};
+
+enum class VarType { Empty, Bool, Int32, Double, String, Date, Dispatch, Error };
 
 // The value of an automation argument or result. Strings are UTF-8. A Dispatch variant may hold
 // no object (the automation "Nothing").
@@ -33,6 +40,9 @@ public:
     Variant(const char* value);
     Variant(Date value);
     Variant(Ptr<IDispatch> value);
+    Variant(Scode value);
+    // What automation passes for an optional parameter left out.
+    static Variant Missing();
     Variant(const Variant&);
     Variant(Variant&&) noexcept;
     Variant& operator=(const Variant&);
@@ -41,6 +51,8 @@ public:
 
     VarType type() const;
     bool IsEmpty() const { return type() == VarType::Empty; }
+    // An optional parameter left out; Empty is a value (0, "", false), not an omission.
+    bool IsMissing() const;
 
     // Conversions as automation coerces arguments: numbers and booleans into each other (true is
     // -1, any nonzero number is true), numbers from decimal text, text from numbers ("True" and
@@ -53,11 +65,14 @@ public:
     std::optional<Date> ToDate() const;
     // The object of a Dispatch variant (possibly empty); nullopt for every other type.
     std::optional<Ptr<IDispatch>> ToDispatch() const;
+    // The code of an Error variant; nullopt for every other type.
+    std::optional<std::int32_t> ToScode() const;
 
     friend bool operator==(const Variant& a, const Variant& b);
 
 private:
-    std::variant<std::monostate, bool, std::int32_t, double, std::string, Date, Ptr<IDispatch>>
+    std::variant<std::monostate, bool, std::int32_t, double, std::string, Date, Ptr<IDispatch>,
+                 Scode>
         value_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/com/object.h"
 #include "platform/mapi/flags.h"
+#include "platform/mapi/known_flags.h"
 #include "platform/mapi/prop_convert.h"
 
 namespace mapi {
@@ -20,7 +21,8 @@ public:
           string_chars_(string_chars),
           columns_(provider_->DefaultColumns()) {}
 
-    HRESULT SetColumns(const PropTagArray& columns, ULONG) override {
+    HRESULT SetColumns(const PropTagArray& columns, ULONG flags) override {
+        if (HasUnknownFlags(flags, kTableChangeFlags)) return MAPI_E_UNKNOWN_FLAGS;
         if (columns.empty()) return MAPI_E_INVALID_PARAMETER;
         std::lock_guard lock(mutex_);
         columns_ = columns;
@@ -28,13 +30,15 @@ public:
         return S_OK;
     }
 
-    HRESULT QueryColumns(ULONG, PropTagArray& columns) override {
+    HRESULT QueryColumns(ULONG flags, PropTagArray& columns) override {
+        if (HasUnknownFlags(flags, kQueryColumnsFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         columns = columns_;
         return S_OK;
     }
 
-    HRESULT Restrict(const Restriction* restriction, ULONG) override {
+    HRESULT Restrict(const Restriction* restriction, ULONG flags) override {
+        if (HasUnknownFlags(flags, kTableChangeFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         restriction_ = restriction ? std::optional<Restriction>(*restriction) : std::nullopt;
         loaded_ = false;
@@ -42,7 +46,8 @@ public:
         return S_OK;
     }
 
-    HRESULT SortTable(const SortOrderSet& sort, ULONG) override {
+    HRESULT SortTable(const SortOrderSet& sort, ULONG flags) override {
+        if (HasUnknownFlags(flags, kTableChangeFlags)) return MAPI_E_UNKNOWN_FLAGS;
         for (const auto& key : sort) {
             if (key.order != TABLE_SORT_ASCEND && key.order != TABLE_SORT_DESCEND) {
                 return MAPI_E_INVALID_PARAMETER;
@@ -55,7 +60,8 @@ public:
         return S_OK;
     }
 
-    HRESULT GetRowCount(ULONG, ULONG& count) override {
+    HRESULT GetRowCount(ULONG flags, ULONG& count) override {
+        if (flags != 0) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         if (HRESULT hr = Load(); com::Failed(hr)) return hr;
         count = static_cast<ULONG>(count_);
@@ -98,6 +104,7 @@ public:
 
     HRESULT QueryRows(std::int32_t row_count, ULONG flags, RowSet& rows) override {
         rows.clear();
+        if (HasUnknownFlags(flags, kQueryRowsFlags)) return MAPI_E_UNKNOWN_FLAGS;
         if (row_count == 0) return MAPI_E_INVALID_PARAMETER;
         std::lock_guard lock(mutex_);
         if (HRESULT hr = Load(); com::Failed(hr)) return hr;

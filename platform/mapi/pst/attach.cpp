@@ -1,6 +1,7 @@
 #include "platform/mapi/pst/attach.h"
 
 #include "platform/mapi/flags.h"
+#include "platform/mapi/known_flags.h"
 #include "platform/mapi/prop_convert.h"
 #include "platform/mapi/pst/blob_codec.h"
 #include "platform/mapi/pst/errors.h"
@@ -86,6 +87,7 @@ PropertyBag Attach::TableRow(const AttachmentData& attachment) {
 
 HRESULT Attach::SaveChanges(ULONG flags) {
     return Guard([&] {
+        if (HasUnknownFlags(flags, kSaveChangesFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         if (!writable_) return MAPI_E_NO_ACCESS;
         HRESULT hr = parent_->CommitAttachment(data_);
@@ -124,7 +126,7 @@ HRESULT Attach::OpenProperty(PropTag tag, const com::IID& iid, ULONG, ULONG flag
                 embedded = *data_.embedded;
             }
             object = com::MakeObject<Message>(context_, com::Ptr<Attach>(this), std::move(embedded),
-                                              change);
+                                              change, (flags & MAPI_CREATE) != 0);
             return S_OK;
         }
         if (iid != com::IID_IStream) return MAPI_E_INTERFACE_NOT_SUPPORTED;

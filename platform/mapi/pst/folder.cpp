@@ -4,6 +4,7 @@
 
 #include "platform/mapi/codepage.h"
 #include "platform/mapi/flags.h"
+#include "platform/mapi/known_flags.h"
 #include "platform/mapi/prop_convert.h"
 #include "platform/mapi/pst/errors.h"
 #include "platform/mapi/pst/folder_rows.h"
@@ -91,8 +92,8 @@ void Folder::ChangeProps(Change&& change) {
     });
 }
 
-HRESULT Folder::SaveChanges(ULONG) {
-    return S_OK;
+HRESULT Folder::SaveChanges(ULONG flags) {
+    return HasUnknownFlags(flags, kSaveChangesFlags) ? MAPI_E_UNKNOWN_FLAGS : S_OK;
 }
 
 HRESULT Folder::GetProps(const PropTagArray* tags, ULONG flags, PropValues& values) {
@@ -178,6 +179,7 @@ HRESULT Folder::GetIDsFromNames(const std::vector<MAPINAMEID>& names, ULONG flag
 HRESULT Folder::GetContentsTable(ULONG flags, com::Ptr<IMAPITable>& table) {
     return Guard([&] {
         table.reset();
+        if (HasUnknownFlags(flags, kContentsTableFlags)) return MAPI_E_UNKNOWN_FLAGS;
         bool exists = context_->file->Read([&](Database& db) { return FolderExists(db, node_); });
         if (!exists) Deleted();
         table = CreateTableView(MakeContentsRows(context_, node_, (flags & MAPI_ASSOCIATED) != 0),
@@ -189,6 +191,7 @@ HRESULT Folder::GetContentsTable(ULONG flags, com::Ptr<IMAPITable>& table) {
 HRESULT Folder::GetHierarchyTable(ULONG flags, com::Ptr<IMAPITable>& table) {
     return Guard([&] {
         table.reset();
+        if (HasUnknownFlags(flags, kHierarchyTableFlags)) return MAPI_E_UNKNOWN_FLAGS;
         bool exists = context_->file->Read([&](Database& db) { return FolderExists(db, node_); });
         if (!exists) Deleted();
         table = CreateTableView(MakeHierarchyRows(context_, node_, (flags & CONVENIENT_DEPTH) != 0),
@@ -218,6 +221,7 @@ HRESULT Folder::CopyMessages(const EntryList& messages, const com::IID*, IMAPIFo
                              ULONG flags) {
     return Guard([&] {
         auto* target = dynamic_cast<Folder*>(destination);
+        if (HasUnknownFlags(flags, kCopyMessagesFlags)) return MAPI_E_UNKNOWN_FLAGS;
         if (target == nullptr) return destination ? MAPI_E_NO_SUPPORT : MAPI_E_INVALID_PARAMETER;
         bool move = (flags & MESSAGE_MOVE) != 0;
         target->RequireWritable();
@@ -390,6 +394,7 @@ HRESULT Folder::CopyFolder(EntryIdRef entry_id, const com::IID*, IMAPIFolder* de
 
 HRESULT Folder::DeleteFolder(EntryIdRef entry_id, ULONG flags) {
     return Guard([&] {
+        if (HasUnknownFlags(flags, kDeleteFolderFlags)) return MAPI_E_UNKNOWN_FLAGS;
         RequireWritable();
         context_->file->Write([&](Database& db) {
             FolderRow row = RequireChild(*context_, db, node_, entry_id);

@@ -19,8 +19,9 @@ const PropTagArray kHierarchyColumns = {PR_ENTRYID, PR_DISPLAY_NAME, PR_CONTAINE
 // restriction or column asks for are decoded, and large values are fetched only when asked for.
 class MessageRowSource final : public PropSource {
 public:
-    MessageRowSource(const StoreContext& context, Database& db, std::int64_t folder)
-        : context_(context), db_(db), folder_(folder) {}
+    MessageRowSource(const StoreContext& context, Database& db, std::int64_t folder,
+                     bool associated)
+        : context_(context), db_(db), folder_(folder), associated_(associated) {}
 
     void Reset(std::int64_t id, bool has_attach, std::span<const std::uint8_t> props) {
         id_ = id;
@@ -47,6 +48,8 @@ public:
                 return LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE);
             case PROP_ID(PR_HASATTACH):
                 return BoolProp(PR_HASATTACH, has_attach_);
+            case PROP_ID(PR_MESSAGE_FLAGS):
+                return LongProp(PR_MESSAGE_FLAGS, Flags());
             default:
                 break;
         }
@@ -64,9 +67,23 @@ public:
     }
 
 private:
+    // The stored flags with the provider's own bits as the record stands (records written before
+    // the provider kept them lack them).
+    std::int32_t Flags() const {
+        bool in_content = false;
+        auto stored = FindInPropertyList(props_, PR_MESSAGE_FLAGS, in_content);
+        const auto* value = stored ? stored->As<std::int32_t>() : nullptr;
+        auto flags =
+            static_cast<ULONG>(value ? *value : 0) & ~(MSGFLAG_HASATTACH | MSGFLAG_ASSOCIATED);
+        if (has_attach_) flags |= MSGFLAG_HASATTACH;
+        if (associated_) flags |= MSGFLAG_ASSOCIATED;
+        return static_cast<std::int32_t>(flags);
+    }
+
     const StoreContext& context_;
     Database& db_;
     std::int64_t folder_;
+    bool associated_;
     std::int64_t id_ = 0;
     bool has_attach_ = false;
     std::span<const std::uint8_t> props_;
@@ -88,7 +105,7 @@ public:
                     "SELECT id, has_attach, props FROM messages WHERE folder = ?1 AND assoc = ?2 "
                     "ORDER BY id");
                 stmt.Bind(1, folder_).Bind(2, std::int64_t{associated_ ? 1 : 0});
-                MessageRowSource row(*context_, db, folder_);
+                MessageRowSource row(*context_, db, folder_, associated_);
                 while (stmt.Step()) {
                     row.Reset(stmt.Int(0), stmt.Int(1) != 0, stmt.Blob(2));
                     if (!visit(row)) break;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/mapi/flags.h"
+#include "platform/mapi/known_flags.h"
 #include "platform/mapi/memory_table.h"
 #include "platform/mapi/prop_convert.h"
 #include "platform/mapi/pst/attach.h"
+#include "platform/mapi/pst/blob_codec.h"
 #include "platform/mapi/pst/errors.h"
 #include "platform/mapi/pst/prop_rules.h"
 #include "platform/mapi/pst/prop_stream.h"
@@ -23,7 +25,24 @@ const PropTagArray kRecipientColumns = {PR_ROWID,    PR_DISPLAY_NAME,   PR_EMAIL
 
 constexpr std::initializer_list<PropTag> kComputed = {
     PR_ENTRYID,          PR_RECORD_KEY,  PR_PARENT_ENTRYID, PR_STORE_ENTRYID,
-    PR_STORE_RECORD_KEY, PR_OBJECT_TYPE, PR_HASATTACH};
+    PR_STORE_RECORD_KEY, PR_OBJECT_TYPE, PR_HASATTACH,      PR_MESSAGE_SIZE};
+
+// The PR_MESSAGE_FLAGS bits the provider keeps itself, and those a caller may still change once
+// the message has been saved (the others are fixed at the first save).
+constexpr ULONG kProviderMessageFlags = MSGFLAG_HASATTACH | MSGFLAG_ASSOCIATED;
+constexpr ULONG kMessageFlagsAfterSave = MSGFLAG_READ;
+constexpr ULONG kNewMessageFlags = MSGFLAG_READ | MSGFLAG_UNSENT;
+
+std::int32_t StoredFlags(const PropertyBag& props) {
+    const PropValue* value = props.Find(PR_MESSAGE_FLAGS);
+    const auto* flags = value ? value->As<std::int32_t>() : nullptr;
+    return flags ? *flags : 0;
+}
+
+std::int32_t MessageSize(const MessageData& data) {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(EncodeMessageBody(data).size(), 0x7FFFFFFF));
+}
 
 // A recipient row's properties as stored: values checked, errors and PR_ROWID left out.
 PropertyBag RecipientProps(const Row& row) {
@@ -62,10 +81,13 @@ public:
 
     PropTagArray AllTags() const override {
         PropTagArray tags;
-        for (const auto& [id, value] : m_.data_.props)
-            tags.push_back(value.tag);
+        for (const auto& [id, value] : m_.data_.props) {
+            if (!m_.IsComputed(value.tag) && id != PROP_ID(PR_MESSAGE_FLAGS))
+                tags.push_back(value.tag);
+        }
+        tags.push_back(PR_MESSAGE_FLAGS);
         for (PropTag tag : kComputed) {
-            if (Computed(tag)) tags.push_back(tag);
+            if (PROP_ID(tag) == PROP_ID(PR_MESSAGE_SIZE) || Computed(tag)) tags.push_back(tag);
         }
         return tags;
     }
@@ -92,6 +114,10 @@ private:
                 return LongProp(PR_OBJECT_TYPE, MAPI_MESSAGE);
             case PROP_ID(PR_HASATTACH):
                 return BoolProp(PR_HASATTACH, !m_.data_.attachments.empty());
+            case PROP_ID(PR_MESSAGE_FLAGS):
+                return LongProp(PR_MESSAGE_FLAGS, m_.CurrentFlags());
+            case PROP_ID(PR_MESSAGE_SIZE):
+                return LongProp(PR_MESSAGE_SIZE, MessageSize(m_.data_));
             default:
                 return std::nullopt;
         }
@@ -110,13 +136,41 @@ Message::Message(StoreContextPtr context, std::int64_t node, std::int64_t folder
       writable_(writable) {}
 
 Message::Message(StoreContextPtr context, std::int64_t folder, bool associated)
-    : context_(std::move(context)), folder_(folder), associated_(associated), writable_(true) {}
+    : context_(std::move(context)),
+      folder_(folder),
+      associated_(associated),
+      writable_(true),
+      flags_fixed_(false) {
+    data_.props.Set(LongProp(PR_MESSAGE_FLAGS, static_cast<std::int32_t>(kNewMessageFlags)));
+}
 
-Message::Message(StoreContextPtr context, com::Ptr<Attach> parent, MessageData data, bool writable)
+Message::Message(StoreContextPtr context, com::Ptr<Attach> parent, MessageData data, bool writable,
+                 bool created)
     : context_(std::move(context)),
       parent_(std::move(parent)),
       data_(std::move(data)),
-      writable_(writable) {}
+      writable_(writable),
+      flags_fixed_(!created) {
+    if (created) {
+        data_.props.Set(LongProp(PR_MESSAGE_FLAGS, static_cast<std::int32_t>(kNewMessageFlags)));
+    }
+}
+
+std::int32_t Message::CurrentFlags() const {
+    auto flags = static_cast<ULONG>(StoredFlags(data_.props)) & ~kProviderMessageFlags;
+    if (associated_) flags |= MSGFLAG_ASSOCIATED;
+    if (!data_.attachments.empty()) flags |= MSGFLAG_HASATTACH;
+    return static_cast<std::int32_t>(flags);
+}
+
+// A caller's PR_MESSAGE_FLAGS keeps the provider's bits, and after the first save every bit but
+// the read flag.
+void Message::MergeFlags(std::int32_t before) {
+    ULONG writable = flags_fixed_ ? kMessageFlagsAfterSave : ~kProviderMessageFlags;
+    auto asked = static_cast<ULONG>(StoredFlags(data_.props));
+    auto merged = (static_cast<ULONG>(before) & ~writable) | (asked & writable);
+    data_.props.Set(LongProp(PR_MESSAGE_FLAGS, static_cast<std::int32_t>(merged)));
+}
 
 Message::~Message() = default;
 
@@ -126,10 +180,12 @@ bool Message::IsComputed(PropTag tag) const {
 
 HRESULT Message::SaveChanges(ULONG flags) {
     return Guard([&] {
+        if (HasUnknownFlags(flags, kSaveChangesFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         if (!writable_) return MAPI_E_NO_ACCESS;
         HRESULT hr = parent_ ? parent_->CommitEmbedded(data_) : SaveToStore();
         if (com::Failed(hr)) return hr;
+        flags_fixed_ = true;
         if ((flags & KEEP_OPEN_READWRITE) == 0) writable_ = false;
         return S_OK;
     });
@@ -159,7 +215,11 @@ HRESULT Message::SaveToStore() {
         if (saved.props.Find(PR_CREATION_TIME) == nullptr) {
             saved.props.Set(TimeProp(PR_CREATION_TIME, now));
         }
+        // Tables read the record, not this object: it carries the flags and size as they are.
+        saved.props.Set(LongProp(PR_MESSAGE_FLAGS, CurrentFlags()));
+        saved.props.Set(LongProp(PR_MESSAGE_SIZE, MessageSize(saved)));
         StoreMessage(db, node, folder_, associated_, saved, is_new);
+        saved.props.Erase(PR_MESSAGE_SIZE);
     });
     data_ = std::move(saved);
     node_ = node;
@@ -218,7 +278,9 @@ HRESULT Message::SetProps(const PropValues& values, PropProblems* problems) {
         std::lock_guard lock(mutex_);
         if (problems) problems->clear();
         if (!writable_) return MAPI_E_NO_ACCESS;
+        std::int32_t flags_before = StoredFlags(data_.props);
         ApplySetProps(data_.props, values, problems, [this](PropTag t) { return IsComputed(t); });
+        MergeFlags(flags_before);
         return S_OK;
     });
 }
@@ -247,6 +309,7 @@ HRESULT Message::GetIDsFromNames(const std::vector<MAPINAMEID>& names, ULONG fla
 
 HRESULT Message::GetAttachmentTable(ULONG flags, com::Ptr<IMAPITable>& table) {
     return Guard([&] {
+        if (HasUnknownFlags(flags, kMessageTableFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         std::vector<PropertyBag> rows;
         rows.reserve(data_.attachments.size());
@@ -319,6 +382,7 @@ HRESULT Message::CommitAttachment(const AttachmentData& attachment) {
 
 HRESULT Message::GetRecipientTable(ULONG flags, com::Ptr<IMAPITable>& table) {
     return Guard([&] {
+        if (HasUnknownFlags(flags, kMessageTableFlags)) return MAPI_E_UNKNOWN_FLAGS;
         std::lock_guard lock(mutex_);
         std::vector<PropertyBag> rows;
         rows.reserve(data_.recipients.size());

@@ -22,8 +22,9 @@ public:
             MessageData data, bool writable);
     // A new message of folder `folder`, not yet in the store.
     Message(StoreContextPtr context, std::int64_t folder, bool associated);
-    // The message embedded in `parent`.
-    Message(StoreContextPtr context, com::Ptr<Attach> parent, MessageData data, bool writable);
+    // The message embedded in `parent`; `created` for a new one.
+    Message(StoreContextPtr context, com::Ptr<Attach> parent, MessageData data, bool writable,
+            bool created);
     ~Message() override;
 
     HRESULT SaveChanges(ULONG flags) override;
@@ -53,6 +54,8 @@ public:
 private:
     class View;
     bool IsComputed(PropTag tag) const;
+    std::int32_t CurrentFlags() const;
+    void MergeFlags(std::int32_t before);
     HRESULT SaveToStore();
     HRESULT CommitStream(PropTag tag, const Binary& bytes);
 
@@ -64,6 +67,7 @@ private:
     bool associated_ = false;
     MessageData data_;
     bool writable_ = false;
+    bool flags_fixed_ = true;  // PR_MESSAGE_FLAGS bits other than MSGFLAG_READ are fixed
 };
 
 }  // namespace mapi::pst

@@ -1,6 +1,7 @@
 #include "platform/mapi/pst/msg_store.h"
 
 #include "platform/mapi/flags.h"
+#include "platform/mapi/known_flags.h"
 #include "platform/mapi/prop_convert.h"
 #include "platform/mapi/pst/errors.h"
 #include "platform/mapi/pst/folder.h"
@@ -79,8 +80,8 @@ HRESULT MsgStore::ChangeProps(Change&& change) {
     return S_OK;
 }
 
-HRESULT MsgStore::SaveChanges(ULONG) {
-    return S_OK;
+HRESULT MsgStore::SaveChanges(ULONG flags) {
+    return HasUnknownFlags(flags, kSaveChangesFlags) ? MAPI_E_UNKNOWN_FLAGS : S_OK;
 }
 
 HRESULT MsgStore::GetProps(const PropTagArray* tags, ULONG flags, PropValues& values) {

@@ -246,7 +246,9 @@ const MailCase kMailCases[] = {
          auto inner = Embedded(attach.get());
          ASSERT_TRUE(inner);
          EXPECT_EQ(Text(inner.get(), PR_SUBJECT), "Inner");
-         EXPECT_EQ(*Prop(inner.get(), PR_MESSAGE_FLAGS).As<std::int32_t>(), 1);
+         // Read, and the store adds the attachment bit.
+         EXPECT_EQ(*Prop(inner.get(), PR_MESSAGE_FLAGS).As<std::int32_t>(),
+                   MSGFLAG_READ | MSGFLAG_HASATTACH);
          ASSERT_EQ(AttachmentCount(inner.get()), 2);
          auto pdf = OpenAttachment(inner.get(), 0);
          EXPECT_EQ(Text(pdf.get(), PR_ATTACH_FILENAME), "doc.pdf");

@@ -166,7 +166,11 @@ TEST_P(RoundTrip, ComesBackWithItsClassPropertiesAndAttachments) {
     for (const std::string& line : want)
         EXPECT_TRUE(got.count(line)) << "lost or changed: " << line;
     // The read state is the caller's; the icon stays Outlook's own business.
-    EXPECT_EQ(Prop(copy.get(), PR_MESSAGE_FLAGS), LongProp(PR_MESSAGE_FLAGS, MSGFLAG_READ));
+    // (The attachment bit is the store's.)
+    const PropValue flagsValue = Prop(copy.get(), PR_MESSAGE_FLAGS);
+    const auto* flags = flagsValue.As<std::int32_t>();
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(*flags & ~static_cast<std::int32_t>(MSGFLAG_HASATTACH), MSGFLAG_READ);
     EXPECT_TRUE(Prop(copy.get(), PR_ICON_INDEX).IsError());
     EXPECT_EQ(DescribeAttachments(copy.get()), DescribeAttachments(original.get()));
 }

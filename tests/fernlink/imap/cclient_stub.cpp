@@ -104,7 +104,11 @@ char* mail_fetch_body(CCSTREAM*, unsigned long, const char*, unsigned long*, lon
     return nullptr;
 }
 void mail_gc(CCSTREAM*, long) {}
-unsigned long mail_append_put(CCSTREAM*, const char*, const char*, const char*, const char*) {
+unsigned long mail_append_put(CCSTREAM*, const char*, const char*, const char*, const char*,
+                              unsigned long) {
+    return 0;
+}
+long mail_stream_uidplus(CCSTREAM*) {
     return 0;
 }
 long mail_gwinit(CCSTREAM*, char*, char*) {

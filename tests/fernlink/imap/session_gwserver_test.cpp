@@ -438,6 +438,25 @@ TEST_F(SessionGwServer, MessagesOfAFolderConnection) {
     EXPECT_EQ(folder->FetchFlags(), 0u);
 }
 
+// A server that does not number appended messages would take the item and leave it unrecorded,
+// to be uploaded again on every run: nothing is sent to it, and the upload counts as failed.
+TEST_F(SessionGwServer, NothingIsAppendedToAServerWithoutUidplus) {
+    ASSERT_EQ(server_.Stop(), 0);
+    server_.Start(false, {"--uidplus", "off"});
+    server_.AddMailbox("alice", "Notes", "IPF.StickyNote");
+    auto folder = Mailbox("Notes");
+    ASSERT_TRUE(folder->Connect(false));
+    const std::string text = "Subject: note\r\n\r\nbody\r\n";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(folder->AppendMessage(text, "\\SEEN", kDate), 0u);
+        EXPECT_EQ(folder->FetchFlags(), 0u);
+    }
+    auto fresh = Mailbox("Notes");
+    ASSERT_TRUE(fresh->Connect(false));
+    EXPECT_EQ(fresh->FetchFlags(), 0u);
+}
+
 TEST_F(SessionGwServer, FetchedMessagesAreSavedWhenAskedFor) {
     const std::filesystem::path saved = root_.path() / "saved";
     std::filesystem::create_directories(saved);

@@ -63,8 +63,10 @@ protected:
                                     const char* flags = nullptr) {
         std::vector<unsigned long> uids;
         for (int i = 1; i <= count; ++i) {
+            const std::string text = Message(i);
             uids.push_back(mail_append_put(stream, server_->Spec(folder).c_str(), flags,
-                                           "Tue, 4 Mar 2003 10:00:00 +0100", Message(i).c_str()));
+                                           "Tue, 4 Mar 2003 10:00:00 +0100", text.data(),
+                                           text.size()));
         }
         return uids;
     }
@@ -280,7 +282,7 @@ TEST_F(CclientDovecot, LargeMessageRoundTrip) {
     ASSERT_TRUE(account);
     const std::string big = Message(7, 3 * 1024 * 1024);
     const unsigned long uid =
-        mail_append_put(account.get(), "INBOX", nullptr, nullptr, big.c_str());
+        mail_append_put(account.get(), "INBOX", nullptr, nullptr, big.data(), big.size());
     ASSERT_NE(uid, 0u);
     StreamPtr inbox = Open("INBOX", OP_READONLY);
     ASSERT_TRUE(inbox);
@@ -331,7 +333,9 @@ TEST(CclientDovecotAsShipped, StartTlsWithAPinnedCertificate) {
     mail_parameters(nullptr, SET_TLSFINGERPRINT, const_cast<char*>(server.fingerprint().c_str()));
     StreamPtr stream(mail_open(nullptr, server.Spec("INBOX").c_str(), 0));
     ASSERT_TRUE(stream) << ::testing::PrintToString(Recorded().errors) << server.Log();
-    EXPECT_EQ(mail_append_put(stream.get(), "INBOX", nullptr, nullptr, Message(1).c_str()), 1u);
+    const std::string text = Message(1);
+    EXPECT_EQ(mail_append_put(stream.get(), "INBOX", nullptr, nullptr, text.data(), text.size()),
+              1u);
     EXPECT_EQ(Recorded().errors, Lines{});
     stream.reset();
     // The login went as AUTHENTICATE PLAIN over TLS: Dovecot names the mechanism and TLS.

@@ -367,26 +367,30 @@ TEST_F(CclientFakeServer, AppendReturnsTheUidFromAppendUid) {
     ASSERT_NE(stream, nullptr);
     const std::string inbox = server.Spec("INBOX");
     EXPECT_EQ(mail_append_put(stream, inbox.c_str(), "\\SEEN", "Tue, 4 Mar 2003 10:00:00 +0100",
-                              text.c_str()),
+                              text.data(), text.size()),
               5u);
-    EXPECT_EQ(mail_append_put(stream, "Big", nullptr, nullptr, text.c_str()), 0u);
-    EXPECT_EQ(mail_append_put(stream, "Odd", "", "", text.c_str()), 0u);
-    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, "someday", text.c_str()), 0u);
+    EXPECT_EQ(mail_append_put(stream, "Big", nullptr, nullptr, text.data(), text.size()), 0u);
+    // Taken without a UID: 0, and no error, since the message is on the server.
+    EXPECT_EQ(mail_append_put(stream, "Odd", "", "", text.data(), text.size()), 0u);
+    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, "someday", text.data(), text.size()), 0u);
     mail_close_full(stream, 0);
-    EXPECT_EQ(Errors(server), (Lines{"Literal too big",
-                                     "Server {peer} did not report the UID of the appended message",
-                                     "Invalid date: someday"}));
+    EXPECT_EQ(Errors(server), (Lines{"Literal too big", "Invalid date: someday"}));
     EXPECT_EQ(server.Finish(), Lines{});
 }
 
-TEST_F(CclientFakeServer, AppendNeedsUidplus) {
-    FakeServer server(Join({Greeting("IMAP4rev1 LITERAL+"), kLogout}));
+TEST_F(CclientFakeServer, AppendWithoutUidplusAppendsAndReportsUidZero) {
+    // The text is counted, not ended: a NUL and what follows it travel in the literal.
+    const std::string text("Subject: x\r\n\r\na\0b\r\n", 19);
+    FakeServer server(Join(
+        {Greeting("IMAP4rev1 LITERAL+"),
+         {"C: {tag} APPEND \"INBOX\" {19+}", "R: " + text, "C: ", "S: {tag} OK Append completed"},
+         kLogout}));
     CCSTREAM* stream = Open(server, "");
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, nullptr, "x"), 0u);
+    EXPECT_EQ(mail_stream_uidplus(stream), 0);
+    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, nullptr, text.data(), text.size()), 0u);
     mail_close_full(stream, 0);
-    EXPECT_EQ(Errors(server), (Lines{"Server {peer} does not report the UIDs of appended messages "
-                                     "(no UIDPLUS); nothing appended"}));
+    EXPECT_EQ(Errors(server), Lines{});
     EXPECT_EQ(server.Finish(), Lines{});
 }
 
@@ -658,6 +662,7 @@ TEST(CclientLibrary, EveryEntryPointCanBeBoundByName) {
                              "mail_flag",
                              "mail_fetch_body",
                              "mail_append_put",
+                             "mail_stream_uidplus",
                              "mail_fetch_flags",
                              "mail_elt",
                              "mail_gwuserlist",

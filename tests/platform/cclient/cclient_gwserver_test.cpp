@@ -186,7 +186,7 @@ TEST_F(CclientGwServer, MessagesOfAFolderConnection) {
     for (int i = 1; i <= 4; ++i) {
         const std::string text = "Subject: contact " + std::to_string(i) + "\r\n\r\nbody\r\n";
         uids.push_back(mail_append_put(account.get(), Spec("Contacts").c_str(), "\\SEEN",
-                                       "Tue, 4 Mar 2003 10:00:00 +0100", text.c_str()));
+                                       "Tue, 4 Mar 2003 10:00:00 +0100", text.data(), text.size()));
     }
     EXPECT_EQ(uids, (std::vector<unsigned long>{1, 2, 3, 4}));
 
@@ -266,7 +266,7 @@ TEST_F(CclientGwServer, OverTls) {
     const std::string big(2 * 1024 * 1024, 'x');
     const std::string text = "Subject: big\r\n\r\n" + big + "\r\n";
     const unsigned long uid =
-        mail_append_put(account.get(), "INBOX", nullptr, nullptr, text.c_str());
+        mail_append_put(account.get(), "INBOX", nullptr, nullptr, text.data(), text.size());
     ASSERT_NE(uid, 0u);
     StreamPtr inbox(mail_open(nullptr, Spec("INBOX", "alice", true).c_str(), OP_READONLY));
     ASSERT_TRUE(inbox);

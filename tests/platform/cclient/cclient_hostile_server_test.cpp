@@ -142,7 +142,7 @@ TEST(CclientHostileServer, EveryMisbehaviourEndsInAClearError) {
                               nullptr);
                     break;
                 case Call::Append:
-                    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, nullptr, "x\r\n"), 0u);
+                    EXPECT_EQ(mail_append_put(stream, "INBOX", nullptr, nullptr, "x\r\n", 3), 0u);
                     break;
                 case Call::List:
                     EXPECT_EQ(mail_list(stream, "", "*"), 1);

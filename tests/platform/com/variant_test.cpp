@@ -45,12 +45,35 @@ TEST(Variant, KeepsItsTypeAndComparesByTypeAndValue) {
     EXPECT_FALSE(Variant(std::int32_t{1}).ToDispatch().has_value());
 }
 
-TEST(DispatchMembers, ParameterHelpersTreatEmptyAsOmitted) {
-    Variant params[] = {Variant("x"), Variant(), Variant("12")};
-    EXPECT_EQ(StringParam(params, 0), "x");
-    EXPECT_EQ(StringParam(params, 1), std::nullopt);
-    EXPECT_EQ(Int32Param(params, 2), 12);
-    EXPECT_EQ(Int32Param(params, 3), std::nullopt);
+// Automation leaves an optional parameter out by passing fewer parameters or VT_ERROR with
+// DISP_E_PARAMNOTFOUND; Empty is a value and converts like one.
+TEST(DispatchMembers, ParameterHelpersTellOmittedParametersFromEmptyOnes) {
+    Variant params[] = {Variant("x"), Variant(), Variant("12"), Variant::Missing(),
+                        Variant(Scode{codes::DISP_E_TYPEMISMATCH})};
+    struct Case {
+        std::size_t index;
+        std::optional<std::string> text;
+        std::optional<std::int32_t> number;
+        std::optional<bool> flag;
+    };
+    const Case cases[] = {
+        {0, "x", std::nullopt, std::nullopt},
+        {1, "", 0, false},  // Empty
+        {2, "12", 12, true},
+        {3, std::nullopt, std::nullopt, std::nullopt},  // left out
+        {4, std::nullopt, std::nullopt, std::nullopt},  // another error converts to nothing
+        {5, std::nullopt, std::nullopt, std::nullopt},  // past the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(StringParam(params, c.index), c.text);
+        EXPECT_EQ(Int32Param(params, c.index), c.number);
+        EXPECT_EQ(BoolParam(params, c.index), c.flag);
+    }
+    EXPECT_TRUE(Variant::Missing().IsMissing());
+    EXPECT_FALSE(Variant().IsMissing());
+    EXPECT_FALSE(Variant(Scode{codes::DISP_E_TYPEMISMATCH}).IsMissing());
+    EXPECT_EQ(DescribeVariant(Variant::Missing()), "Error(0x80020004)");
 }
 
 }  // namespace

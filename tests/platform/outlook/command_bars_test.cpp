@@ -23,15 +23,15 @@ protected:
         auto bar = com::GetProperty(bars.get(), "Item", {Variant("Tools")}).Object();
         if (!bar) {
             bar = com::CallMethod(bars.get(), "Add",
-                                  {Variant("Tools"), Variant(std::int32_t{msoBarTop}), Variant(),
-                                   Variant(true)})
+                                  {Variant("Tools"), Variant(std::int32_t{msoBarTop}),
+                                   Variant::Missing(), Variant(true)})
                       .Object();
         }
         EXPECT_TRUE(bar);
         auto controls = Get(bar.get(), "Controls");
         auto button = com::CallMethod(controls.get(), "Add",
-                                      {Variant(std::int32_t{msoControlButton}), Variant(),
-                                       Variant(), Variant(), Variant(true)})
+                                      {Variant(std::int32_t{msoControlButton}), Variant::Missing(),
+                                       Variant::Missing(), Variant::Missing(), Variant(true)})
                           .Object();
         EXPECT_TRUE(button);
         EXPECT_EQ(com::PutProperty(button.get(), "Caption", Variant(caption)), com::S_OK);
@@ -46,8 +46,8 @@ TEST_F(CommandBarsTest, BarsAreFoundByNameAndNamesAreUnique) {
     auto bars = Get(App(), "ActiveExplorer.CommandBars");
     EXPECT_FALSE(com::GetProperty(bars.get(), "Item", {Variant("Corvane GroupWare")}).ok());
     auto bar = com::CallMethod(bars.get(), "Add",
-                               {Variant("Corvane GroupWare"), Variant(std::int32_t{1}), Variant(),
-                                Variant(true)})
+                               {Variant("Corvane GroupWare"), Variant(std::int32_t{1}),
+                                Variant::Missing(), Variant(true)})
                    .Object();
     ASSERT_TRUE(bar);
     EXPECT_EQ(com::GetProperty(bar.get(), "Temporary").value, Variant(true));

@@ -59,6 +59,11 @@ TEST_F(ObjectModel, GetFolderFromIdAndGetItemFromIdTakeHexIdentifiers) {
         {"folder with store", "GetFolderFromID", {Variant(contactsId), Variant(storeId)}, true},
         {"folder, lower case", "GetFolderFromID", {Variant(lower(contactsId))}, true},
         {"folder with empty store", "GetFolderFromID", {Variant(contactsId), Variant("")}, true},
+        {"folder, store left out",
+         "GetFolderFromID",
+         {Variant(contactsId), Variant::Missing()},
+         true},
+        {"item, store left out", "GetItemFromID", {Variant(itemId), Variant::Missing()}, true},
         {"item", "GetItemFromID", {Variant(itemId), Variant(storeId)}, true},
         {"item of another store", "GetItemFromID", {Variant(itemId), Variant(otherStoreId)}, false},
         {"folder of another store",
@@ -83,6 +88,35 @@ TEST_F(ObjectModel, GetFolderFromIdAndGetItemFromIdTakeHexIdentifiers) {
             EXPECT_EQ(com::GetProperty(result.Object().get(), "StoreID").ok(),
                       std::string(c.method) == "GetFolderFromID");
         }
+    }
+}
+
+// A body beyond what GetProps hands out is read through a stream; a short one as it is.
+TEST_F(ObjectModel, ItemBodyReadsLongAndShortBodiesWhole) {
+    std::string longBody;
+    for (int line = 0; longBody.size() < 40000; ++line)
+        longBody += "line " + std::to_string(line) + " of a long note\r\n";
+    const std::string bodies[] = {"", "short", std::string(16 * 1024, 'a'), longBody};
+    auto ns = Get(App(), "Session");
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.size());
+        mapi::Binary entry;
+        ASSERT_TRUE(
+            host_
+                ->CreateItem("Box/Notes", "note",
+                             {{"subject", "size " + std::to_string(body.size())}, {"body", body}},
+                             &entry)
+                .ok());
+        auto item = com::CallMethod(ns.get(), "GetItemFromID", {Variant(BinToHex(entry))}).Object();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(com::GetProperty(item.get(), "Body").value, Variant(body));
+        // Written through automation and saved, it reads back whole from a fresh object.
+        ASSERT_EQ(com::PutProperty(item.get(), "Body", Variant(body + "!")), com::S_OK);
+        ASSERT_EQ(com::CallMethod(item.get(), "Save").hr, com::S_OK);
+        auto again =
+            com::CallMethod(ns.get(), "GetItemFromID", {Variant(BinToHex(entry))}).Object();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(com::GetProperty(again.get(), "Body").value, Variant(body + "!"));
     }
 }
 

@@ -26,6 +26,8 @@ bool AssignedByStore(PropTag tag) {
         case PROP_ID(PR_STORE_RECORD_KEY):
         case PROP_ID(PR_LAST_MODIFICATION_TIME):
         case PROP_ID(PR_ATTACH_SIZE):
+        case PROP_ID(PR_MESSAGE_SIZE):   // the store's measure of its own record
+        case PROP_ID(PR_MESSAGE_FLAGS):  // its own bits, the rest fixed at the first save
             return true;
         default:
             return false;

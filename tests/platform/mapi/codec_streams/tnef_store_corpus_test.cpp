@@ -66,9 +66,9 @@ std::optional<Value> StoreForm(const tnef::Property& p) {
 
 // Properties the store computes for messages and attachments; streams carry them too.
 bool ComputedByStore(ULONG id) {
-    for (PropTag tag :
-         {PR_ENTRYID, PR_RECORD_KEY, PR_PARENT_ENTRYID, PR_STORE_ENTRYID, PR_STORE_RECORD_KEY,
-          PR_OBJECT_TYPE, PR_HASATTACH, PR_ATTACH_NUM, PR_ATTACH_SIZE, PR_LAST_MODIFICATION_TIME}) {
+    for (PropTag tag : {PR_ENTRYID, PR_RECORD_KEY, PR_PARENT_ENTRYID, PR_STORE_ENTRYID,
+                        PR_STORE_RECORD_KEY, PR_OBJECT_TYPE, PR_HASATTACH, PR_ATTACH_NUM,
+                        PR_ATTACH_SIZE, PR_LAST_MODIFICATION_TIME, PR_MESSAGE_SIZE}) {
         if (PROP_ID(tag) == id) return true;
     }
     return false;

@@ -273,10 +273,11 @@ TEST_F(FolderTest, DeleteFolderNeedsFlagsForWhatTheFolderHolds) {
         {"empty", false, false, false, 0, S_OK},
         {"hidden messages go with the folder", false, false, true, 0, S_OK},
         {"subfolders without DEL_FOLDERS", false, true, false, 0, MAPI_E_HAS_FOLDERS},
-        {"subfolders with flags 5", false, true, true, DEL_FOLDERS | 1, S_OK},
+        // Bit 1 is no DeleteFolder flag: refused before anything is looked at.
+        {"subfolders with flags 5", false, true, true, DEL_FOLDERS | 1, MAPI_E_UNKNOWN_FLAGS},
         {"messages without DEL_MESSAGES", true, false, false, DEL_FOLDERS, MAPI_E_HAS_MESSAGES},
         {"items and subfolders with flags 5", true, true, true, DEL_FOLDERS | 1,
-         MAPI_E_HAS_MESSAGES},
+         MAPI_E_UNKNOWN_FLAGS},
         {"items and subfolders with both flags", true, true, true, DEL_FOLDERS | DEL_MESSAGES,
          S_OK},
     };

@@ -100,10 +100,10 @@ TEST_F(GuiTest, AFolderPickedInTheTreeTakesTheSamePathAsTheScriptVerb) {
 TEST_F(GuiTest, AToolbarClickReachesTheButtonSinkAndShowsThePastedFace) {
     StartHost();
     auto bars = com::GetPath(host_->App().get(), "ActiveExplorer.CommandBars").Object();
-    auto bar =
-        com::CallMethod(bars.get(), "Add",
-                        {Variant("GroupWare"), Variant(std::int32_t{1}), Variant(), Variant(true)})
-            .Object();
+    auto bar = com::CallMethod(bars.get(), "Add",
+                               {Variant("GroupWare"), Variant(std::int32_t{1}), Variant::Missing(),
+                                Variant(true)})
+                   .Object();
     ASSERT_TRUE(bar);
     auto controls = com::GetProperty(bar.get(), "Controls").Object();
     auto button =
