@@ -238,11 +238,11 @@ Strings SyncCliTest::ServerSubjects(const std::string& owner, const std::string&
 }
 
 void SyncCliTest::AppendOnServer(const std::string& owner, const std::string& mailbox,
-                                 const Strings& subjects) {
+                                 const Strings& subjects, const std::string& body) {
     auto client = Selected(server_.Port(), owner, PasswordOf(owner), mailbox);
     for (const auto& subject : subjects) {
         const std::string text =
-            "From: carol@example.com\r\nSubject: " + subject + "\r\n\r\nfrom another client\r\n";
+            "From: carol@example.com\r\nSubject: " + subject + "\r\n\r\n" + body;
         EXPECT_NE(client
                       ->Run("APPEND \"" + mailbox + "\" {" + std::to_string(text.size()) +
                             "+}\r\n" + text)

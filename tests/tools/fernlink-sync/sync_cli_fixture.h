@@ -78,7 +78,8 @@ protected:
     // What another mail client does: appends plain messages with these subjects, or deletes the
     // messages with these subjects for good.
     void AppendOnServer(const std::string& owner, const std::string& mailbox,
-                        const Strings& subjects);
+                        const Strings& subjects,
+                        const std::string& body = "from another client\r\n");
     void DeleteOnServer(const std::string& owner, const std::string& mailbox,
                         const Strings& subjects);
     // Sets an ACL entry on owner's mailbox.
