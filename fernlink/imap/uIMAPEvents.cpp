@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/imap/uIMAPFolderDepth.h"
 #include "fernlink/imap/uIMAPMailbox.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
@@ -73,8 +74,14 @@ struct TIMAPEventRouter {
         Guarded("folder", [&] {
             TIMAPMailbox* mailbox = ByStream(stream);
             if (mailbox == nullptr) return;
+            const std::string serverName = Text(name);
+            if (!AcceptableFolderDepth(serverName, static_cast<char>(delimiter))) {
+                LogMessage("Server folder more than " + std::to_string(kMaxFolderDepth) +
+                           " levels deep ignored: " + serverName.substr(0, 100) + "...");
+                return;
+            }
             TIMAPFolder folder;
-            folder.Name = Text(name);
+            folder.Name = serverName;
             folder.DisplayName = DecodeFolderName(folder.Name);
             folder.Delimiter = delimiter;
             folder.Attributes = static_cast<std::int32_t>(attributes);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fernlink/imap/uIMAPFolderDepth.h"
 #include "fernlink/imap/uObjectsFolderName.h"
 
 namespace fernlink {
@@ -80,6 +81,37 @@ TEST(TIMAPFolderName, PathTextIsSplitWithTheObjectsDelimiter) {
     prefix.SetPath("a.b");
     EXPECT_TRUE(prefix.IsPrefixOfPath("A.B.c"));
     EXPECT_FALSE(prefix.IsPrefixOfPath("a/b/c"));
+}
+
+// Each level of a server name becomes a local folder, so the folder list takes names of at most
+// kMaxFolderDepth levels.
+TEST(FolderDepth, BoundsTheLevelsOfAcceptedNames) {
+    auto levels = [](std::size_t n) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < n; ++i)
+            name += "/a";
+        return name;
+    };
+    const struct {
+        std::string name;
+        char delimiter;
+        std::size_t depth;
+        bool accepted;
+    } cases[] = {
+        {"INBOX", '/', 1, true},
+        {"a/b/", '/', 2, true},
+        {levels(kMaxFolderDepth), '/', kMaxFolderDepth, true},
+        {levels(kMaxFolderDepth) + "/", '/', kMaxFolderDepth, true},
+        {levels(kMaxFolderDepth + 1), '/', kMaxFolderDepth + 1, false},
+        {levels(3000), '/', 3000, false},
+        {levels(3000), '.', 1, true},  // another delimiter: one level
+        {std::string(3000, '/'), '/', 3000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        EXPECT_EQ(FolderDepth(c.name, c.delimiter), c.depth);
+        EXPECT_EQ(AcceptableFolderDepth(c.name, c.delimiter), c.accepted);
+    }
 }
 
 }  // namespace
