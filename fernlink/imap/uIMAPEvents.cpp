@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "fernlink/diag/uDebugLog.h"
-#include "fernlink/imap/uIMAPFolderDepth.h"
+#include "fernlink/imap/uIMAPListedFolder.h"
 #include "fernlink/imap/uIMAPMailbox.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
@@ -75,9 +75,11 @@ struct TIMAPEventRouter {
             TIMAPMailbox* mailbox = ByStream(stream);
             if (mailbox == nullptr) return;
             const std::string serverName = Text(name);
-            if (!AcceptableFolderDepth(serverName, static_cast<char>(delimiter))) {
-                LogMessage("Server folder more than " + std::to_string(kMaxFolderDepth) +
-                           " levels deep ignored: " + serverName.substr(0, 100) + "...");
+            if (std::string why;
+                !AcceptableListedName(serverName, static_cast<char>(delimiter), why)) {
+                LogMessage(
+                    "Server folder with " + why + " ignored: " +
+                    (serverName.size() > 100 ? serverName.substr(0, 100) + "..." : serverName));
                 return;
             }
             TIMAPFolder folder;

@@ -175,8 +175,14 @@ private:
             {
                 std::lock_guard lock(IMAPLock());
                 if (TIMAPMailboxes* registry = IMAPMailboxes(); registry != nullptr) {
+                    // Calls after the loss only say that the connection is gone; the line
+                    // before them says why it went.
                     const std::vector<std::string> library = registry->Errors();
-                    if (!library.empty()) reason = ": " + Printable(library.back());
+                    auto why = std::find_if(library.rbegin(), library.rend(), [](const auto& e) {
+                        return !e.starts_with("Not connected to ");
+                    });
+                    if (why == library.rend()) why = library.rbegin();
+                    if (why != library.rend()) reason = ": " + Printable(*why);
                 }
             }
             std::fprintf(err_,

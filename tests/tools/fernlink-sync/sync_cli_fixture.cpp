@@ -40,7 +40,7 @@ SyncResult SyncCliTest::Run(const std::vector<std::string>& args, const std::str
     return result;
 }
 
-void SyncCliTest::SetUpMailbox(const std::string& user, bool remember) {
+void SyncCliTest::SetUpMailbox(const std::string& user, bool remember, std::uint16_t port) {
     std::vector<std::string> args = {"setup",
                                      "--root",
                                      Root(user).string(),
@@ -48,7 +48,7 @@ void SyncCliTest::SetUpMailbox(const std::string& user, bool remember) {
                                      "--host",
                                      "127.0.0.1",
                                      "--port",
-                                     std::to_string(server_.Port()),
+                                     std::to_string(port != 0 ? port : server_.Port()),
                                      "--login",
                                      user};
     if (remember) args.insert(args.end(), {"--remember-password", "--password-stdin"});

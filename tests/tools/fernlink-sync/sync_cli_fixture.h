@@ -49,7 +49,8 @@ protected:
     SyncResult Run(const std::vector<std::string>& args, const std::string& input = "",
                    const SyncProcess::Environment& env = {});
     // "fernlink-sync setup --new-store" for the user on its root (password remembered or not).
-    void SetUpMailbox(const std::string& user, bool remember);
+    // `port`: the server's own unless given (a proxy in front of it).
+    void SetUpMailbox(const std::string& user, bool remember, std::uint16_t port = 0);
     // A run over the user's root with `more` arguments; the password on standard input.
     SyncResult Sync(const std::string& user, const std::vector<std::string>& more = {},
                     const SyncProcess::Environment& env = {});
