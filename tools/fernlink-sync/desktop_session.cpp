@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <system_error>
 #include <vector>
 
 #include "fernlink/diag/uDebugLog.h"
@@ -45,8 +46,10 @@ std::unique_ptr<TDesktopSession> TDesktopSession::Open(const std::filesystem::pa
         return nullptr;
     }
     if (!create && !std::filesystem::is_directory(absolute, ec)) {
-        error = ec ? "cannot read the desktop root " + absolute.string() + ": " + ec.message()
-                   : "no desktop root at " + absolute.string();
+        const bool absent =
+            !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        error = absent ? "no desktop root at " + absolute.string()
+                       : "cannot read the desktop root " + absolute.string() + ": " + ec.message();
         return nullptr;
     }
     // Unreadable is not the same as empty: saying "no profile" would send the user looking for
@@ -78,8 +81,10 @@ std::unique_ptr<TDesktopSession> TDesktopSession::Open(const std::filesystem::pa
         return nullptr;
     }
     if (!create && !std::filesystem::exists(profileFile, ec)) {
-        error = ec ? "cannot read the profile file " + profileFile.string() + ": " + ec.message()
-                   : "no profile '" + session->profile_ + "' in " + absolute.string();
+        const bool absent = !ec || ec == std::errc::no_such_file_or_directory;
+        error = absent
+                    ? "no profile '" + session->profile_ + "' in " + absolute.string()
+                    : "cannot read the profile file " + profileFile.string() + ": " + ec.message();
         return nullptr;
     }
     if (auto status = session->host_->OpenProfile(session->profile_); !status.ok()) {
