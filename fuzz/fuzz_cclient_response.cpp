@@ -20,7 +20,7 @@ struct Run {
 cclient::ParserLimits Limits() {
     cclient::ParserLimits limits;
     limits.max_line = 64 * 1024;
-    limits.max_literal = 1 << 20;
+    limits.max_literal = 256;  // small, so that literals over it (read past, dropped) are reached
     limits.max_depth = 16;
     limits.max_items = 10000;
     return limits;

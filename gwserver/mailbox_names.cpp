@@ -4,53 +4,12 @@
 
 #include <algorithm>
 
+#include "gwserver/list_pattern.h"
+
 namespace gw {
-namespace {
-
-// One pass over the name with the set of pattern positions still alive: O(name x pattern) time
-// and O(pattern) memory whatever the wildcards, never backtracking.
-bool Match(std::string_view n, std::string_view p) {
-    std::vector<char> alive(p.size() + 1, 0), next(p.size() + 1, 0);
-    // A wildcard may match nothing: what is alive before it is alive after it.
-    auto close = [&](std::vector<char>& set) {
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if (set[i] && (p[i] == '*' || p[i] == '%')) set[i + 1] = 1;
-    };
-    alive[0] = 1;
-    close(alive);
-    for (char c : n) {
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            if (!alive[i]) continue;
-            if (p[i] == '*' || (p[i] == '%' && c != kDelimiter)) {
-                next[i] = 1;  // the wildcard takes this character too
-                any = true;
-            } else if (p[i] == c) {
-                next[i + 1] = 1;
-                any = true;
-            }
-        }
-        if (!any) return false;
-        close(next);
-        alive.swap(next);
-    }
-    return alive[p.size()] != 0;
-}
-
-}  // namespace
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    // Runs of wildcards are collapsed first so that the matcher stays polynomial.
-    std::string p;
-    for (char c : pattern) {
-        if ((c == '*' || c == '%') && !p.empty() && (p.back() == '*' || p.back() == '%')) {
-            if (c == '*') p.back() = '*';
-            continue;
-        }
-        p += c;
-    }
-    return Match(name, p);
+    return MatchesListPattern(name, pattern, kDelimiter);
 }
 
 std::string CanonicalMailboxName(std::string_view name) {

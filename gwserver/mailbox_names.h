@@ -11,7 +11,7 @@ inline constexpr char kDelimiter = '/';
 inline constexpr std::string_view kOtherUsersPrefix = "user/";
 
 // Whether `name` matches a LIST pattern: "*" matches any run of characters, "%" any run without
-// the delimiter.
+// the delimiter (MatchesListPattern, list_pattern.h, which states the bound on its time).
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
 // A mailbox name relative to its owner, with "INBOX" spelled in capitals when it is the first

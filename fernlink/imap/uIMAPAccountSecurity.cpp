@@ -18,6 +18,9 @@ TAccountSecurity ReadAccountSecurity(std::string_view host, std::uint16_t port,
     const std::int32_t timeout =
         RegReadInteger(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, kCommandTimeoutValue);
     if (timeout > 0) settings.CommandTimeout = timeout;
+    const std::int32_t largest =
+        RegReadInteger(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, kMaxMessageSizeValue);
+    if (largest > 0) settings.MaxMessageSize = largest;
     const std::string key = AccountSecurityKey(host, port, login);
     if (key.empty()) return settings;
     const auto root = win::HKEY_CURRENT_USER;

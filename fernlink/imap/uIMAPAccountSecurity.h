@@ -23,6 +23,9 @@ inline constexpr std::string_view kAllowUnverifiedAccountValue = "AllowUnverifie
 // Machine-wide, under HKEY_LOCAL_MACHINE "Software\Tarnwell\Corvane GroupWare Plugin": REG_DWORD
 // "CommandTimeout", the seconds one IMAP command may take; missing or 0 for the library's 300.
 inline constexpr std::string_view kCommandTimeoutValue = "CommandTimeout";
+// REG_DWORD "MaxMessageSize", the bytes of the largest message fetched; a larger one is skipped
+// with an error naming it. Missing or 0 for the library's 64 MiB.
+inline constexpr std::string_view kMaxMessageSizeValue = "MaxMessageSize";
 
 struct TAccountSecurity {
     bool ImplicitTLS = false;            // TLS from the first byte ("/ssl"), as on port 993
@@ -31,6 +34,7 @@ struct TAccountSecurity {
     bool AllowClearCredentials = false;  // the password may cross the network without TLS
     bool AllowUnverified = false;        // "/novalidate-cert"
     long CommandTimeout = 0;             // seconds; 0 for the library's default
+    long MaxMessageSize = 0;             // bytes; 0 for the library's default
 };
 
 // The key of an account: "<login>@<host>:<port>"; empty when the login or host holds a backslash

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "fernlink/diag/uDebugLog.h"
+#include "fernlink/imap/uIMAPListedFolder.h"
 #include "fernlink/imap/uIMAPMailbox.h"
 #include "fernlink/imap/uIMAPMailboxes.h"
 #include "fernlink/imap/uIMAPUpdateCheck.h"
@@ -73,8 +74,16 @@ struct TIMAPEventRouter {
         Guarded("folder", [&] {
             TIMAPMailbox* mailbox = ByStream(stream);
             if (mailbox == nullptr) return;
+            const std::string serverName = Text(name);
+            if (std::string why;
+                !AcceptableListedName(serverName, static_cast<char>(delimiter), why)) {
+                LogMessage(
+                    "Server folder with " + why + " ignored: " +
+                    (serverName.size() > 100 ? serverName.substr(0, 100) + "..." : serverName));
+                return;
+            }
             TIMAPFolder folder;
-            folder.Name = Text(name);
+            folder.Name = serverName;
             folder.DisplayName = DecodeFolderName(folder.Name);
             folder.Delimiter = delimiter;
             folder.Attributes = static_cast<std::int32_t>(attributes);

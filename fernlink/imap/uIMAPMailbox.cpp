@@ -92,6 +92,9 @@ bool TIMAPMailbox::Connect(bool checkForUpdate) {
         lib->mail_parameters(
             nullptr, SET_COMMANDTIMEOUT,
             AsParameter(security.CommandTimeout > 0 ? security.CommandTimeout : 300));
+        lib->mail_parameters(
+            nullptr, SET_MAXLITERAL,
+            AsParameter(security.MaxMessageSize > 0 ? security.MaxMessageSize : 64L << 20));
         stream_ =
             lib->mail_open(nullptr, MailboxSpec.c_str(), FolderPath.empty() ? OP_HALFOPEN : 0);
         if (stream_ == nullptr) return false;
@@ -279,21 +282,30 @@ bool TIMAPMailbox::SetFlags(const std::string& uidSet, const std::string& flags,
 std::string TIMAPMailbox::FetchMessage(std::uint32_t uid) {
     std::string text;
     std::string mailboxName;
+    std::string reason;
     {
         std::lock_guard lock(IMAPLock());
         const TIMAPLibrary* lib = IMAPLibrary();
         if (lib != nullptr && stream_ != nullptr) {
+            TIMAPMailboxes* registry = IMAPMailboxes();
+            const std::size_t before = registry ? registry->Errors().size() : 0;
             unsigned long length = 0;
             const char* body =
                 lib->mail_fetch_body(stream_, uid, nullptr, &length, FT_UID | FT_PEEK);
             if (body != nullptr) text.assign(body, length);
+            // The library's own words (a message over the size limit, a lost connection) tell
+            // the user more than that nothing came.
+            if (body == nullptr && registry != nullptr) {
+                const std::vector<std::string> errors = registry->Errors();
+                if (errors.size() > before) reason = errors.back();
+            }
             mailboxName = lib->mail_stream_mailbox(stream_);
             // The stream keeps every fetched text until told otherwise.
             lib->mail_parameters(stream_, SET_GETS, nullptr);
             lib->mail_gc(stream_, GC_TEXTS);
         }
     }
-    if (text.empty()) throw ENoDataError("No data to read.");
+    if (text.empty()) throw ENoDataError(reason.empty() ? "No data to read." : reason);
     SaveMessage(uid, mailboxName, User, text);
     return text;
 }

@@ -88,7 +88,8 @@ public:
     // Sets (or with `clear`, removes) the space-separated flags on the messages of a UID set.
     bool SetFlags(const std::string& uidSet, const std::string& flags, bool clear);
     // The whole message text without setting \Seen; saved by SaveMessage when that is on. Throws
-    // ENoDataError("No data to read.") when the server gives no text.
+    // ENoDataError when the server gives no text: with the library's error line when it logged
+    // one during the fetch (a message over the size limit), else "No data to read.".
     std::string FetchMessage(std::uint32_t uid);
     // Appends a message with flags ("" for none) and a local date-time to the selected folder;
     // the new UID, 0 on failure.

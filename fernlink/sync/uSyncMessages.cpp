@@ -1,5 +1,6 @@
 #include "fernlink/sync/uSyncMessages.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -298,10 +299,19 @@ struct TFolderRun {
             return;
         }
         TRemoteEntries remote;
-        remote.reserve(count);
+        // The count is the server's word; only what really arrives is held.
+        remote.reserve(std::min<std::uint32_t>(count, 1u << 16));
         for (std::uint32_t msgno = 1; msgno <= count; ++msgno) {
             const std::uint32_t uid = mailbox.GetUID(msgno);
-            if (uid == 0) return;
+            if (uid == 0) {
+                const std::string text = "The server announced " + std::to_string(count) +
+                                         " messages in folder " + remoteName +
+                                         " but gave no UID for message " + std::to_string(msgno) +
+                                         "; the folder was not synchronized.";
+                LogMessage(text);
+                errors.push_back(text);
+                return;
+            }
             const std::uint8_t state = mailbox.GetMessageState(msgno);
             if (state & REMOTE_DELETED) continue;
             remote.push_back(TRemoteEntry{uid, state});

@@ -60,8 +60,14 @@ long ImapClient::WaitSeconds() const {
 }
 
 Error ImapClient::OutOfTime() {
-    return Lost(Error{"Server " + peer_ + " did not complete " + running_ + " within " +
-                      std::to_string(command_timeout_) + " seconds"});
+    std::string text = "Server " + peer_ + " did not complete " + running_ + " within " +
+                       std::to_string(command_timeout_) + " seconds";
+    // A literal over the limit is read past, not held; one too large for the deadline is still
+    // the likelier reason than a slow server.
+    if (const uint64_t size = parser_.dropping(); size != 0) {
+        text += " (it was sending a literal of " + std::to_string(size) + " bytes)";
+    }
+    return Lost(Error{std::move(text)});
 }
 
 Status ImapClient::Send(std::string_view bytes) {

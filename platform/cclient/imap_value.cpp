@@ -40,6 +40,12 @@ Value Literal(std::string text) {
     return v;
 }
 
+Value DroppedLiteral(uint64_t size) {
+    Value v = Literal(std::string());
+    v.dropped = size;
+    return v;
+}
+
 Value Nil() {
     Value v;
     v.kind = Value::Kind::Nil;
@@ -72,7 +78,12 @@ void AppendWire(const Value& value, std::string& out) {
             out += "NIL";
             break;
         case Value::Kind::String:
-            if (value.literal || NeedsLiteral(value.text)) {
+            if (value.IsDropped()) {
+                out += '{';
+                out += std::to_string(value.dropped);
+                out += "}\r\n";
+                out.append(value.dropped, 'x');
+            } else if (value.literal || NeedsLiteral(value.text)) {
                 out += '{';
                 out += std::to_string(value.text.size());
                 out += "}\r\n";
@@ -106,6 +117,10 @@ void AppendDump(const Value& value, std::string& out) {
             out += "NIL";
             break;
         case Value::Kind::String:
+            if (value.IsDropped()) {
+                out += "{" + std::to_string(value.dropped) + " bytes dropped}";
+                break;
+            }
             out += value.literal ? "{\"" : "\"";
             for (unsigned char c : value.text) {
                 if (c == '"' || c == '\\') {

@@ -119,6 +119,7 @@ void ResponseParser::Reset() {
     stack_.assign(1, {});
     token_.clear();
     literal_left_ = 0;
+    drop_size_ = 0;
     literal_has_digit_ = false;
     bracket_depth_ = 0;
     line_bytes_ = 0;
@@ -221,7 +222,7 @@ ResponseParser::Step ResponseParser::Feed(std::string_view in, size_t& consumed)
     };
     auto begin_literal_body = [&]() {
         token_.clear();
-        token_.reserve(std::min<size_t>(literal_left_, 1 << 20));
+        if (drop_size_ == 0) token_.reserve(std::min<size_t>(literal_left_, 1 << 20));
         if (literal_left_ == 0) return CompleteToken(Literal(std::string()));
         state_ = State::LiteralBody;
         return true;
@@ -230,13 +231,15 @@ ResponseParser::Step ResponseParser::Feed(std::string_view in, size_t& consumed)
     while (i < in.size()) {
         if (state_ == State::LiteralBody) {
             const size_t n = std::min(literal_left_, in.size() - i);
-            token_.append(in.data() + i, n);
+            if (drop_size_ == 0) token_.append(in.data() + i, n);
             i += n;
             literal_left_ -= n;
             if (literal_left_ == 0) {
-                std::string body = std::move(token_);
+                Value value =
+                    drop_size_ != 0 ? DroppedLiteral(drop_size_) : Literal(std::move(token_));
                 token_.clear();
-                if (!CompleteToken(Literal(std::move(body)))) return fail({});
+                drop_size_ = 0;
+                if (!CompleteToken(std::move(value))) return fail({});
             }
             continue;
         }
@@ -360,14 +363,16 @@ ResponseParser::Step ResponseParser::Feed(std::string_view in, size_t& consumed)
                     if (literal_left_ > (SIZE_MAX - 9) / 10) return fail("literal size overflows");
                     literal_left_ = literal_left_ * 10 + static_cast<size_t>(c - '0');
                     literal_has_digit_ = true;
-                    if (literal_left_ > limits_.max_literal) {
-                        return fail("literal of more than " + std::to_string(limits_.max_literal) +
-                                    " bytes");
-                    }
                 } else if (c == '+' && literal_has_digit_) {
                     if (!take()) return fail({});
                 } else if (c == '}' && literal_has_digit_) {
                     if (!take()) return fail({});
+                    if (literal_left_ > limits_.max_literal) {
+                        // Read past, never held: it does not count towards the response.
+                        drop_size_ = literal_left_;
+                        state_ = State::LiteralEnd;
+                        break;
+                    }
                     // Judged by the announced sizes, before any of it is held.
                     literal_bytes_ += literal_left_;
                     if (literal_bytes_ + line_bytes_ > limits_.max_response) {

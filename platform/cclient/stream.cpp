@@ -565,16 +565,27 @@ Result<std::pair<char*, size_t>> Stream::FetchBody(unsigned long number, const s
     command.Raw(std::to_string(number))
         .Raw(std::string((options & FT_PEEK) != 0 ? "BODY.PEEK[" : "BODY[") + part.value() + "]");
     std::optional<std::string> body;
+    uint64_t dropped = 0;
     auto done = Run(command, [&](Untagged& u) {
         auto* fetch = std::get_if<FetchData>(&u);
         if (fetch == nullptr) return;
         const bool ours = by_uid ? fetch->uid == number : fetch->number == number;
         if (!ours) return;
         for (FetchData::Section& s : fetch->sections) {
-            if (s.name == wanted) body = s.text ? std::move(*s.text) : std::string();
+            if (s.name != wanted) continue;
+            body = s.text ? std::move(*s.text) : std::string();
+            dropped = s.dropped;
         }
     });
     if (!done) return std::move(done).TakeError();
+    if (dropped != 0) {
+        // The bytes were read past, so the connection is still good: the caller may skip this
+        // message and go on with the others.
+        return Error{"Message " + std::string(by_uid ? "with UID " : "") + std::to_string(number) +
+                     " in " + mailbox_ + " has " + std::to_string(dropped) +
+                     " bytes, more than the limit of " + std::to_string(parameters_.max_literal) +
+                     "; not fetched"};
+    }
     if (!body) {
         return Error{"No message " + std::string(by_uid ? "with UID " : "") +
                      std::to_string(number) + " in " + mailbox_};

@@ -77,6 +77,7 @@ Result<Untagged> DecodeFetch(uint32_t number, const std::vector<Value>& data) {
                    name == "RFC822.HEADER" || name == "RFC822.TEXT") {
             FetchData::Section section{name, std::nullopt};
             if (!Nstring(value, section.text)) return Malformed("FETCH");
+            section.dropped = value.dropped;
             fetch.sections.push_back(std::move(section));
         }
         // Other items (INTERNALDATE, ENVELOPE, BODYSTRUCTURE, MODSEQ ...) are not used.
@@ -245,13 +246,32 @@ std::optional<uint32_t> ParseNumber32(const Value& value) {
     return static_cast<uint32_t>(*n);
 }
 
+namespace {
+
+bool HoldsDropped(const std::vector<Value>& values) {
+    for (const Value& v : values) {
+        if (v.IsDropped() || HoldsDropped(v.items)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<Untagged> DecodeUntagged(const Response& response) {
     if (response.kind != Response::Kind::Untagged) return Error{"not an untagged response"};
     if (response.IsStatus()) {
         return Untagged{StatusData{response.status, response.code, response.text}};
     }
     if (response.data.empty()) return Error{"empty response"};
-    return DecodeData(response.data);
+    auto decoded = DecodeData(response.data);
+    if (decoded && !std::holds_alternative<FetchData>(decoded.value()) &&
+        HoldsDropped(response.data)) {
+        const std::vector<Value>& data = response.data;
+        std::string name = data.front().IsAtom() ? data.front().text : "untagged";
+        if (ParseNumber32(data.front()) && data.size() > 1 && data[1].IsAtom()) name = data[1].text;
+        return Error{name + " response with a literal over the size limit"};
+    }
+    return decoded;
 }
 
 std::string Dump(const Untagged& untagged) {
@@ -280,8 +300,11 @@ std::string Dump(const Untagged& untagged) {
             if (d.uid) out += " UID " + std::to_string(*d.uid);
             if (d.flags) out += " FLAGS " + Join(*d.flags);
             if (d.size) out += " RFC822.SIZE " + std::to_string(*d.size);
-            for (const auto& s : d.sections)
-                out += " " + s.name + " " + Str(s.text);
+            for (const auto& s : d.sections) {
+                out +=
+                    " " + s.name + " " +
+                    (s.dropped ? "{" + std::to_string(s.dropped) + " bytes dropped}" : Str(s.text));
+            }
             return out + " )";
         }
         std::string operator()(const FlagsData& d) const { return "FLAGS " + Join(d.flags); }

@@ -47,6 +47,7 @@ struct FetchData {
     struct Section {
         std::string name;                 // upper case as the server names it: "BODY[]", "RFC822"
         std::optional<std::string> text;  // nullopt for NIL
+        uint64_t dropped = 0;             // over the literal limit: its size (text is then empty)
         bool operator==(const Section&) const = default;
     };
     uint32_t number = 0;
@@ -134,7 +135,8 @@ using Untagged =
                  GwInitData, GwUserData, SwapletData, SearchData, OtherData>;
 
 // Decodes an untagged response. A response the library knows by name but whose shape is wrong
-// gives an error naming it; unknown responses become OtherData.
+// gives an error naming it; unknown responses become OtherData. A literal dropped for its size
+// is kept (as a size) only in a FETCH section; anywhere else the response is an error.
 Result<Untagged> DecodeUntagged(const Response& response);
 
 // Readable one-line form for test failures.

@@ -102,6 +102,43 @@ TEST(ImapText, QuotingAndFlags) {
     EXPECT_FALSE(CanonicalFlag("a(b"));
 }
 
+// The definition itself, by recursion: slow, and obviously what a LIST pattern means.
+bool ByDefinition(std::string_view n, std::string_view p) {
+    if (p.empty()) return n.empty();
+    if (p[0] == '*' || p[0] == '%') {
+        for (std::size_t take = 0; take <= n.size(); ++take) {
+            if (take > 0 && p[0] == '%' && n[take - 1] == '/') break;
+            if (ByDefinition(n.substr(take), p.substr(1))) return true;
+        }
+        return false;
+    }
+    return !n.empty() && n[0] == p[0] && ByDefinition(n.substr(1), p.substr(1));
+}
+
+// Every name of up to five characters over "ab/" against every pattern of up to five over
+// "ab/*%": the fast matcher agrees with the definition.
+TEST(ListPattern, AgreesWithTheDefinitionOnEverySmallCase) {
+    auto all = [](std::string_view alphabet, std::size_t longest) {
+        std::vector<std::string> out{""};
+        for (std::size_t at = 0; at < out.size(); ++at) {
+            if (out[at].size() == longest) continue;
+            for (char c : alphabet)
+                out.push_back(out[at] + c);
+        }
+        return out;
+    };
+    const std::vector<std::string> names = all("ab/", 5);
+    const std::vector<std::string> patterns = all("ab/*%", 5);
+    int disagreements = 0;
+    for (const std::string& pattern : patterns) {
+        for (const std::string& name : names) {
+            if (MatchesPattern(name, pattern) == ByDefinition(name, pattern)) continue;
+            ADD_FAILURE() << "name \"" << name << "\" pattern \"" << pattern << "\"";
+            if (++disagreements == 10) return;
+        }
+    }
+}
+
 TEST(MailboxNames, PatternsAndNames) {
     struct Row {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <system_error>
 #include <vector>
 
 #include "fernlink/diag/uDebugLog.h"
@@ -45,8 +46,20 @@ std::unique_ptr<TDesktopSession> TDesktopSession::Open(const std::filesystem::pa
         return nullptr;
     }
     if (!create && !std::filesystem::is_directory(absolute, ec)) {
-        error = "no desktop root at " + absolute.string();
+        const bool absent =
+            !ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+        error = absent ? "no desktop root at " + absolute.string()
+                       : "cannot read the desktop root " + absolute.string() + ": " + ec.message();
         return nullptr;
+    }
+    // Unreadable is not the same as empty: saying "no profile" would send the user looking for
+    // the wrong fault.
+    if (std::filesystem::is_directory(absolute, ec)) {
+        std::filesystem::directory_iterator probe(absolute, ec);
+        if (ec) {
+            error = "cannot read the desktop root " + absolute.string() + ": " + ec.message();
+            return nullptr;
+        }
     }
     std::unique_ptr<TDesktopSession> session(new TDesktopSession);
     session->host_ = std::make_unique<outlook::Host>(absolute);
@@ -61,9 +74,17 @@ std::unique_ptr<TDesktopSession> TDesktopSession::Open(const std::filesystem::pa
         error = "'" + session->profile_ + "' cannot name a profile";
         return nullptr;
     }
-    if (!create &&
-        !std::filesystem::exists(mapi::session::ProfileFile::PathOf(session->profile_), ec)) {
-        error = "no profile '" + session->profile_ + "' in " + absolute.string();
+    const std::filesystem::path profileFile = mapi::session::ProfileFile::PathOf(session->profile_);
+    if (profileFile.empty()) {
+        error = "cannot read the desktop root " + absolute.string() + ": its folder 'profiles' " +
+                "cannot be read or made";
+        return nullptr;
+    }
+    if (!create && !std::filesystem::exists(profileFile, ec)) {
+        const bool absent = !ec || ec == std::errc::no_such_file_or_directory;
+        error = absent
+                    ? "no profile '" + session->profile_ + "' in " + absolute.string()
+                    : "cannot read the profile file " + profileFile.string() + ": " + ec.message();
         return nullptr;
     }
     if (auto status = session->host_->OpenProfile(session->profile_); !status.ok()) {

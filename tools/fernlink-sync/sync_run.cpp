@@ -21,6 +21,7 @@
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "tools/fernlink-sync/exit_codes.h"
+#include "tools/fernlink-sync/unreadable_stores.h"
 
 namespace fernlink::synccli {
 
@@ -174,8 +175,14 @@ private:
             {
                 std::lock_guard lock(IMAPLock());
                 if (TIMAPMailboxes* registry = IMAPMailboxes(); registry != nullptr) {
+                    // Calls after the loss only say that the connection is gone; the line
+                    // before them says why it went.
                     const std::vector<std::string> library = registry->Errors();
-                    if (!library.empty()) reason = ": " + Printable(library.back());
+                    auto why = std::find_if(library.rbegin(), library.rend(), [](const auto& e) {
+                        return !e.starts_with("Not connected to ");
+                    });
+                    if (why == library.rend()) why = library.rbegin();
+                    if (why != library.rend()) reason = ": " + Printable(*why);
                 }
             }
             std::fprintf(err_,
@@ -216,6 +223,7 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
     IMAPISession* mapiSession = session.Session();
     // The manager puts right what an interrupted run left behind before anything else happens.
     TRunner runner(mapiSession, progress, err);
+    bool unreadableStores = false;
     if (args.Folder) {
         com::Ptr<IMsgStore> store;
         com::Ptr<IMAPIFolder> folder;
@@ -242,6 +250,14 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
             std::erase_if(
                 stores, [&](const TPSTStore& s) { return !SameName(s.DisplayName, *args.Store); });
         }
+        // A store whose file cannot be opened is not in the list; it is named, since it may
+        // well be the one the user expects to be synchronised.
+        for (const TUnreadableStore& bad : UnreadableStores(mapiSession)) {
+            if (args.Store && !SameName(bad.DisplayName, *args.Store)) continue;
+            std::fprintf(err, "fernlink-sync: %s\n", Describe(bad).c_str());
+            unreadableStores = true;
+        }
+        if (unreadableStores && stores.empty()) return kExitErrors;
         if (stores.empty()) {
             if (args.Store) {
                 std::fprintf(err,
@@ -274,7 +290,7 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
         return kExitCancelled;
     }
     if (runner.Tally().Unreachable) return kExitUnreachable;
-    if (runner.Tally().Errors) return kExitErrors;
+    if (runner.Tally().Errors || unreadableStores) return kExitErrors;
     return kExitOk;
 }
 

@@ -2,6 +2,7 @@
 //   outlook-host --root DIR [--profile NAME] [--script FILE] [--version X.Y]
 //   outlook-host --headless --root DIR --script FILE [--version X.Y]
 #include <QApplication>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
 
     std::ifstream in;
     if (!script.empty()) {
+        // A directory opens like a file here and reads as empty: a script that did nothing.
+        std::error_code ec;
+        if (std::filesystem::is_directory(script, ec)) {
+            std::cerr << "outlook-host: cannot read " << script << ": it is a directory\n";
+            return 1;
+        }
         in.open(script);
         if (!in) {
             std::cerr << "outlook-host: cannot read " << script << "\n";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fernlink/imap/uIMAPListedFolder.h"
 #include "fernlink/imap/uObjectsFolderName.h"
 
 namespace fernlink {
@@ -80,6 +81,46 @@ TEST(TIMAPFolderName, PathTextIsSplitWithTheObjectsDelimiter) {
     prefix.SetPath("a.b");
     EXPECT_TRUE(prefix.IsPrefixOfPath("A.B.c"));
     EXPECT_FALSE(prefix.IsPrefixOfPath("a/b/c"));
+}
+
+// Each level of a server name becomes a local folder, so the folder list takes names of at most
+// kMaxFolderDepth levels, none of them empty, "." or "..".
+TEST(ListedFolder, BoundsTheLevelsOfAcceptedNames) {
+    auto levels = [](std::size_t n) {
+        std::string name = "a";
+        for (std::size_t i = 1; i < n; ++i)
+            name += "/a";
+        return name;
+    };
+    const struct {
+        std::string name;
+        char delimiter;
+        std::size_t depth;
+        std::string why;  // empty: accepted
+    } cases[] = {
+        {"INBOX", '/', 1, ""},
+        {"a/b/", '/', 2, ""},
+        {"user/bob/Contacts", '/', 3, ""},
+        {"a..b/.c", '/', 2, ""},
+        {levels(kMaxFolderDepth), '/', kMaxFolderDepth, ""},
+        {levels(kMaxFolderDepth) + "/", '/', kMaxFolderDepth, ""},
+        {levels(kMaxFolderDepth + 1), '/', kMaxFolderDepth + 1, "more than 64 levels deep"},
+        {levels(3000), '/', 3000, "more than 64 levels deep"},
+        {levels(3000), '.', 1, ""},  // another delimiter: one level
+        {std::string(3000, '/'), '/', 3000, "more than 64 levels deep"},
+        {"../../etc", '/', 3, "a \"..\" level"},
+        {"a/../../b", '/', 4, "a \"..\" level"},
+        {"a/./b", '/', 3, "a \".\" level"},
+        {"a//b", '/', 3, "an empty level"},
+        {"/a", '/', 2, "an empty level"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 40));
+        EXPECT_EQ(FolderDepth(c.name, c.delimiter), c.depth);
+        std::string why;
+        EXPECT_EQ(AcceptableListedName(c.name, c.delimiter, why), c.why.empty());
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 }  // namespace

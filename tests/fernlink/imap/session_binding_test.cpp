@@ -133,7 +133,7 @@ TEST_F(LibraryBinding, HandlersAreRegisteredInOrderAndRemovedAtUnload) {
 // What every connection without account settings tells the library first.
 const std::string kSafeTransport =
     "mail_parameters none 17 \"\"\nmail_parameters none 19 \"\"\nmail_parameters none 21 0\n"
-    "mail_parameters none 15 300\n";
+    "mail_parameters none 15 300\nmail_parameters none 13 67108864\n";
 
 struct SpecCase {
     bool useSSL;
@@ -195,6 +195,7 @@ TEST_F(LibraryBinding, AccountTransportSettingsReachTheLibrary) {
             win::RegKey::Create(win::HKEY_LOCAL_MACHINE, kPluginRegistryKey, win::KEY_ALL_ACCESS);
         ASSERT_TRUE(machine.ok());
         ASSERT_EQ(machine.value().SetDword(kCommandTimeoutValue, 20), win::ERROR_SUCCESS);
+        ASSERT_EQ(machine.value().SetDword(kMaxMessageSizeValue, 4096), win::ERROR_SUCCESS);
     }
     std::size_t before = Calls().size();
     TIMAPMailbox alice("mail.example.com", 143, "alice", "secret", false, "");
@@ -206,6 +207,7 @@ TEST_F(LibraryBinding, AccountTransportSettingsReachTheLibrary) {
               "mail_parameters none 19 \"AB:CD\"\n"
               "mail_parameters none 21 1\n"
               "mail_parameters none 15 20\n"
+              "mail_parameters none 13 4096\n"
               "mail_open " +
                   aliceSpec + " 1\n");
 
@@ -218,6 +220,7 @@ TEST_F(LibraryBinding, AccountTransportSettingsReachTheLibrary) {
               "mail_parameters none 19 \"\"\n"
               "mail_parameters none 21 0\n"
               "mail_parameters none 15 20\n"
+              "mail_parameters none 13 4096\n"
               "mail_open {mail.example.com:143/imap/user=\"bob\"} 1\n");
 }
 

@@ -61,7 +61,10 @@ TEST(CclientHostileServer, EveryMisbehaviourEndsInAClearError) {
          Call::Fetch,
          With(kOpen, {"C: {tag} UID FETCH 1 BODY.PEEK[]", "S: * 1 FETCH (UID 1 BODY[] {2147483648}",
                       "HANG"}),
-         {"Unreadable answer from {peer}: literal of more than 67108864 bytes"},
+         // Over the limit, the literal is read past rather than held, and only the command's
+         // deadline ends the wait for 2 GB that never come.
+         {"Server {peer} did not complete UID FETCH within 2 seconds (it was sending a literal of "
+          "2147483648 bytes)"},
          ""},
         {"an endless line without CRLF",
          Call::Fetch,
@@ -191,6 +194,37 @@ TEST(CclientHostileServer, OneResponseIsBoundedInTotal) {
     EXPECT_EQ(Recorded().errors,
               Lines{"Unreadable answer from " + server.peer() + ": response of more than " +
                     std::to_string(kLimit + (1 << 20)) + " bytes"});
+}
+
+// A message over the literal limit costs that message, not the connection: its bytes are read past,
+// the fetch fails naming it, and the next message comes over the same connection.
+TEST(CclientHostileServer, AMessageOverTheLimitIsSkippedAndTheConnectionStays) {
+    InstallRecorder();
+    mail_parameters(nullptr, SET_MAXLITERAL, reinterpret_cast<void*>(1000L));
+    // The oversized body holds what would look like a completion and more responses if it were
+    // read.
+    const std::string oversized = "A0003 OK fooled\r\n* 9 EXISTS\r\n" + std::string(4000, 'x');
+    FakeServer server(With(
+        kOpen,
+        {"C: {tag} UID FETCH 1 BODY.PEEK[]",
+         "S! * 1 FETCH (UID 1 BODY[] {" + std::to_string(oversized.size()) + "}\r\n" + oversized +
+             ")\r\n",
+         "S: {tag} OK done", "C: {tag} UID FETCH 2 BODY.PEEK[]", "S: * 2 FETCH (UID 2 BODY[] {5}",
+         "S: hello)", "S: {tag} OK done", "C: {tag} LOGOUT", "S: {tag} OK bye"}));
+    CCSTREAM* stream = mail_open(nullptr, server.Spec("INBOX").c_str(), 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(mail_fetch_body(stream, 1, nullptr, nullptr, FT_UID | FT_PEEK), nullptr);
+    unsigned long length = 0;
+    const char* text = mail_fetch_body(stream, 2, nullptr, &length, FT_UID | FT_PEEK);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text, length), "hello");
+    EXPECT_EQ(mail_stream_nmsgs(stream), 2u);  // nothing inside the dropped bytes was taken in
+    const std::string mailbox = mail_stream_mailbox(stream);
+    mail_close_full(stream, 0);
+    EXPECT_EQ(Recorded().errors, Lines{"Message with UID 1 in " + mailbox + " has " +
+                                       std::to_string(oversized.size()) +
+                                       " bytes, more than the limit of 1000; not fetched"});
+    EXPECT_EQ(server.Finish(), Lines{});
 }
 
 }  // namespace

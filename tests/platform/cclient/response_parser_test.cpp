@@ -242,7 +242,6 @@ TEST(ResponseParser, EnforcesItsLimits) {
     } cases[] = {
         {"* OK 123456789012345\r\n", false, "response longer than 20 bytes"},
         {"* OK 12345678901\r\n", true, ""},
-        {"* X {11}\r\n", false, "literal of more than 10 bytes"},
         {"* X {10}\r\n0123456789\r\n", true, ""},  // literal bytes are not line bytes
         {"* X ((a))\r\n", true, ""},
         {"* X (((a)))\r\n", false, "lists nested more than 2 deep"},
@@ -254,6 +253,33 @@ TEST(ResponseParser, EnforcesItsLimits) {
         const Outcome out = FeedWhole(c.wire, small);
         EXPECT_EQ(out.ok, c.ok) << out.error;
         EXPECT_EQ(out.error, c.error);
+    }
+
+    // A literal over the limit is read past and dropped, not held: the response stays readable
+    // and says how large the piece was. Bytewise, so the drop resumes across pieces.
+    ParserLimits ten;
+    ten.max_literal = 10;
+    const struct {
+        std::string wire;
+        std::vector<Value> data;
+    } dropped[] = {
+        {"* X {11}\r\n01234567890\r\n", {Atom("X"), DroppedLiteral(11)}},
+        {"* 1 FETCH (BODY[] {12}\r\n0123456789\r\n UID 4)\r\n",
+         {Atom("1"), Atom("FETCH"),
+          List({Atom("BODY[]"), DroppedLiteral(12), Atom("UID"), Atom("4")})}},
+        // The dropped bytes are never looked at: lines and lists in them end nothing.
+        {"* X {11+}\r\n(\r\n)\r\n* 1 x\r\n", {Atom("X"), DroppedLiteral(11)}},
+    };
+    for (const auto& c : dropped) {
+        SCOPED_TRACE(c.wire);
+        std::vector<size_t> cuts;
+        for (size_t i = 1; i < c.wire.size(); ++i)
+            cuts.push_back(i);
+        for (const Outcome& out : {FeedWhole(c.wire, ten), FeedPieces(c.wire, cuts, ten)}) {
+            ASSERT_TRUE(out.ok) << out.error;
+            EXPECT_EQ(out.response.data, c.data) << Dump(out.response);
+            EXPECT_EQ(out.used, c.wire.size());
+        }
     }
 
     ParserLimits unlimited;

@@ -108,5 +108,38 @@ TEST(Untagged, NamesTheResponseItCannotDecode) {
     }
 }
 
+// A literal dropped for its size is a message too large to fetch when it is a FETCH section, and
+// makes any other response unusable (a mailbox name or an installer cannot be guessed).
+TEST(Untagged, KeepsADroppedLiteralOnlyAsTheSizeOfAFetchSection) {
+    Response fetch;
+    fetch.data = {Atom("3"), Atom("FETCH"),
+                  List({Atom("UID"), Atom("9"), Atom("BODY[]"), DroppedLiteral(70000000),
+                        Atom("ENVELOPE"), List({DroppedLiteral(80000000)})})};
+    auto decoded = DecodeUntagged(fetch);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    FetchData expected = Fetch(3, 9, std::nullopt, {{"BODY[]", std::string(), 70000000}});
+    EXPECT_EQ(std::get<FetchData>(decoded.value()), expected);
+
+    const struct {
+        std::vector<Value> data;
+        std::string error;
+    } refused[] = {
+        {{Atom("LIST"), List({}), Quoted("/"), DroppedLiteral(99)},
+         "LIST response with a literal over the size limit"},
+        {{Atom("XSWAPLET"), DroppedLiteral(99), Quoted("sig")},
+         "XSWAPLET response with a literal over the size limit"},
+        {{Atom("4"), Atom("XFOO"), List({DroppedLiteral(99)})},
+         "XFOO response with a literal over the size limit"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.error);
+        Response r;
+        r.data = c.data;
+        auto out = DecodeUntagged(r);
+        ASSERT_FALSE(out.ok());
+        EXPECT_EQ(out.error(), c.error);
+    }
+}
+
 }  // namespace
 }  // namespace cclient

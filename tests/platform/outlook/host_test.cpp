@@ -208,6 +208,10 @@ TEST(OutlookHostProgram, RunsAScriptAndReportsFailureByExitCode) {
     EXPECT_EQ(run(good), 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "root" / "local" / "Box.pst"));
     EXPECT_EQ(run(bad), 1);
+    // A script that cannot be read fails too; a directory would otherwise read as an empty one.
+    EXPECT_EQ(run(dir / "missing.txt"), 1);
+    std::filesystem::create_directory(dir / "scripts");
+    EXPECT_EQ(run(dir / "scripts"), 1);
 }
 
 }  // namespace

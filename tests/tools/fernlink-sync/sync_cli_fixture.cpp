@@ -40,7 +40,7 @@ SyncResult SyncCliTest::Run(const std::vector<std::string>& args, const std::str
     return result;
 }
 
-void SyncCliTest::SetUpMailbox(const std::string& user, bool remember) {
+void SyncCliTest::SetUpMailbox(const std::string& user, bool remember, std::uint16_t port) {
     std::vector<std::string> args = {"setup",
                                      "--root",
                                      Root(user).string(),
@@ -48,7 +48,7 @@ void SyncCliTest::SetUpMailbox(const std::string& user, bool remember) {
                                      "--host",
                                      "127.0.0.1",
                                      "--port",
-                                     std::to_string(server_.Port()),
+                                     std::to_string(port != 0 ? port : server_.Port()),
                                      "--login",
                                      user};
     if (remember) args.insert(args.end(), {"--remember-password", "--password-stdin"});
@@ -238,11 +238,11 @@ Strings SyncCliTest::ServerSubjects(const std::string& owner, const std::string&
 }
 
 void SyncCliTest::AppendOnServer(const std::string& owner, const std::string& mailbox,
-                                 const Strings& subjects) {
+                                 const Strings& subjects, const std::string& body) {
     auto client = Selected(server_.Port(), owner, PasswordOf(owner), mailbox);
     for (const auto& subject : subjects) {
         const std::string text =
-            "From: carol@example.com\r\nSubject: " + subject + "\r\n\r\nfrom another client\r\n";
+            "From: carol@example.com\r\nSubject: " + subject + "\r\n\r\n" + body;
         EXPECT_NE(client
                       ->Run("APPEND \"" + mailbox + "\" {" + std::to_string(text.size()) +
                             "+}\r\n" + text)

@@ -49,7 +49,8 @@ protected:
     SyncResult Run(const std::vector<std::string>& args, const std::string& input = "",
                    const SyncProcess::Environment& env = {});
     // "fernlink-sync setup --new-store" for the user on its root (password remembered or not).
-    void SetUpMailbox(const std::string& user, bool remember);
+    // `port`: the server's own unless given (a proxy in front of it).
+    void SetUpMailbox(const std::string& user, bool remember, std::uint16_t port = 0);
     // A run over the user's root with `more` arguments; the password on standard input.
     SyncResult Sync(const std::string& user, const std::vector<std::string>& more = {},
                     const SyncProcess::Environment& env = {});
@@ -78,7 +79,8 @@ protected:
     // What another mail client does: appends plain messages with these subjects, or deletes the
     // messages with these subjects for good.
     void AppendOnServer(const std::string& owner, const std::string& mailbox,
-                        const Strings& subjects);
+                        const Strings& subjects,
+                        const std::string& body = "from another client\r\n");
     void DeleteOnServer(const std::string& owner, const std::string& mailbox,
                         const Strings& subjects);
     // Sets an ACL entry on owner's mailbox.

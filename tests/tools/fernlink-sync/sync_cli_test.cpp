@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "fernlink/store/uUtilsStoreAccount.h"
 #include "tests/support/test_paths.h"
@@ -283,6 +286,43 @@ TEST_F(FernlinkSync, APasswordIsStoredOnlyWhenItIsToBeRemembered) {
     std::vector<std::string> missing = again;
     missing[4] = "Nothing";
     EXPECT_EQ(Run(missing, std::string(kAlicePassword) + "\n").Status, 1);
+}
+
+// Files the run cannot read are named as what they are, never reported as missing set-up (whose
+// advice would make a second store and download everything again).
+TEST_F(FernlinkSync, UnreadableFilesAreNamedForWhatTheyAre) {
+    // A desktop root whose profiles folder cannot be read (a link to itself: even root cannot).
+    const std::filesystem::path loop = dir_.path() / "loop";
+    std::filesystem::create_directories(loop);
+    std::filesystem::create_directory_symlink("profiles", loop / "profiles");
+    const SyncResult unreadable = Run({"--root", loop.string()});
+    EXPECT_EQ(unreadable.Status, 1);
+    EXPECT_NE(unreadable.Errors.find("cannot read the desktop root " + loop.string()),
+              std::string::npos)
+        << unreadable.Errors;
+    EXPECT_EQ(unreadable.Errors.find("no profile"), std::string::npos) << unreadable.Errors;
+
+    SetUpMailbox("alice", true);
+    std::filesystem::path pst;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root("alice")))
+        if (entry.path().extension() == ".pst") pst = entry.path();
+    ASSERT_FALSE(pst.empty());
+    const std::string garbage(4096, '\x5a');
+    {
+        std::ofstream out(pst, std::ios::binary | std::ios::trunc);
+        out << garbage;
+    }
+    const SyncResult damaged = Sync("alice");
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_NE(damaged.Errors.find("the store file " + pst.string() + " of store '" +
+                                  StoreOf("alice") + "' is damaged"),
+              std::string::npos)
+        << damaged.Errors;
+    EXPECT_EQ(damaged.Errors.find("fernlink-sync setup"), std::string::npos) << damaged.Errors;
+    // The damaged file is left as it was, for the user to repair or restore.
+    std::ifstream in(pst, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              garbage);
 }
 
 }  // namespace
