@@ -16,6 +16,7 @@
 #include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uRecoveryLogFormat.h"
 #include "fernlink/sync/uSyncDecision.h"
+#include "fernlink/sync/uSyncDeletionGuard.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
@@ -335,6 +336,12 @@ struct TFolderRun {
         TCalendarModel calendar;
         if (isCalendar && !calendar.Open(folder)) {
             LogMessage("Could not create Outlook.Application object, aborting sync");
+            return;
+        }
+
+        if (auto refusal = MassDeletionRefusal(FindMassDeletion(log.Entries(), local, remote))) {
+            LogMessage(*refusal);
+            errors.push_back(*refusal);
             return;
         }
 

@@ -63,6 +63,10 @@ bool TTerminalProgress::PromptPassword(const std::string& caption, const std::st
     std::optional<std::string> answer;
     if (source_ == TPasswordSource::Stdin) {
         answer = ReadLine(in_);
+    } else if (source_ == TPasswordSource::Command) {
+        std::string error;
+        answer = RunPasswordCommand(command_, error);
+        if (!answer) std::fprintf(err_, "fernlink-sync: %s\n", error.c_str());
     } else {
         answer = ReadPasswordFromTerminal(caption + ": " + prompt + ": ");
         if (!answer && !CancelRequested()) {

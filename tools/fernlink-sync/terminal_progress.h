@@ -10,7 +10,7 @@
 namespace fernlink::synccli {
 
 // Where a password that the store does not remember comes from.
-enum class TPasswordSource { Terminal, Stdin };
+enum class TPasswordSource { Terminal, Stdin, Command };
 
 // The progress sink of the headless synchroniser: status lines on standard output, message boxes
 // as text on standard error, the password prompt on the terminal (echo off) or from standard
@@ -19,6 +19,9 @@ class TTerminalProgress : public TProgress {
 public:
     explicit TTerminalProgress(TPasswordSource source, std::FILE* out = stdout,
                                std::FILE* err = stderr, std::FILE* in = stdin);
+
+    // The shell command of TPasswordSource::Command.
+    void SetPasswordCommand(std::string command) { command_ = std::move(command); }
 
     void SetCancelled(bool cancelled) override;
     // True once the engine cancelled the request or a cancel signal arrived.
@@ -50,6 +53,7 @@ public:
 
 private:
     TPasswordSource source_;
+    std::string command_;
     std::FILE* out_;
     std::FILE* err_;
     std::FILE* in_;
