@@ -7,8 +7,9 @@ ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 FUZZ_SECONDS ?= 10
 GENERATOR ?= Ninja
+PREFIX    ?= /usr/local
 
-.PHONY: test demo deps build unit-asan fuzz format format-check clean
+.PHONY: test demo install deps build unit-asan fuzz format format-check clean
 
 test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -20,6 +21,13 @@ demo: deps
 	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient
 	scripts/demo.sh $(BUILD)/bin
+
+# The programs, their libraries, manual pages, bash completion and the systemd user units under
+# PREFIX (make install PREFIX=~/.local for one user); see docs/fernlink-sync.md.
+install: deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target fernlink-sync gwserver outlook-host tnef-tool mapi-inspect cclient fernlink man_pages
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 deps:
 	@scripts/install-deps.sh

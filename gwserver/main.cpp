@@ -14,6 +14,7 @@
 #include "gwserver/options.h"
 #include "gwserver/server.h"
 #include "gwserver/store.h"
+#include "tools/cli/standard_options.h"
 
 namespace {
 
@@ -115,6 +116,7 @@ constexpr const char* kUsage =
     "        a consistent copy of the database, also while the server runs\n";
 
 int main(int argc, char** argv) {
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "gwserver", kUsage)) return *status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsage;

@@ -14,6 +14,7 @@
 #include "fernlink/sync/uSyncDeletionGuard.h"
 #include "fernlink/sync/uSyncHook.h"
 #include "platform/win/desktop_root.h"
+#include "tools/cli/standard_options.h"
 #include "tools/fernlink-sync/cancel_signal.h"
 #include "tools/fernlink-sync/desktop_session.h"
 #include "tools/fernlink-sync/exit_codes.h"
@@ -29,6 +30,8 @@
 using namespace fernlink::synccli;
 
 int main(int argc, char** argv) {
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "fernlink-sync", UsageText()))
+        return *status;
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const TArguments parsed = ParseArguments(args);
     if (!parsed.ok()) {

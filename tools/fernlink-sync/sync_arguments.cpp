@@ -271,6 +271,12 @@ TArguments ParseArguments(const std::vector<std::string_view>& args) {
             return help;
         }
     }
+    // "help" with or without the command asked about: the usage text, which covers them all.
+    if (!args.empty() && args[0] == "help" && args.size() <= 2) {
+        TArguments help;
+        help.Command = TCommand::Help;
+        return help;
+    }
     if (!args.empty() && args[0] == "setup") return ParseSetup(args);
     if (!args.empty() && args[0] == "list") return ParseList(args);
     if (!args.empty() && args[0] == "permissions") return ParsePermissions(args);
@@ -290,7 +296,7 @@ std::string UsageText() {
   fernlink-sync permissions [--root DIR] [--profile NAME] --folder PATH
                 [--user LOGIN --rights LETTERS]
                 [--password-stdin | --password-command CMD]
-  fernlink-sync --help
+  fernlink-sync help [COMMAND] | --help | --version
 
 Synchronises the GroupWare mailboxes of a profile with the server, without Outlook's window.
 

@@ -168,8 +168,14 @@ TEST(SyncArguments, PermissionLines) {
 }
 
 TEST(SyncArguments, HelpWinsAnywhere) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"--root", "/r", "--bogus", "--help"}, {"setup", "--help"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"--root", "/r", "--bogus", "--help"},
+                                               {"setup", "--help"},
+                                               {"help"},
+                                               {"help", "setup"},
+                                               {"list", "--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const TArguments parsed = Parse(args);
         EXPECT_TRUE(parsed.ok());
@@ -225,6 +231,7 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         {{"setup", "--root", "/r", "--new-store", "--login", "l"}, "'--host' is required"},
         {{"setup", "--root", "/r", "--new-store", "--host", "h"}, "'--login' is required"},
         {{"list", "--folder", "A"}, "unknown option '--folder'"},
+        {{"help", "setup", "list"}, "unexpected argument 'help'"},
         {{"list", "--store"}, "'--store' needs a value"},
         {{"permissions", "--root", "/r"}, "'--folder' is required"},
         {{"permissions", "--root", "/r", "--folder", "A/B", "--user", "bob"}, "go together"},
