@@ -17,9 +17,13 @@ test: deps format-check build
 	$(MAKE) --no-print-directory fuzz
 
 # Two desktops synchronising through a GroupWare server on 127.0.0.1; builds only what it runs.
+# The configure and build output goes to $(BUILD)/demo-build.log, shown only when they fail.
 demo: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient
+	@mkdir -p $(BUILD)
+	@echo "Building what the demo runs (log: $(BUILD)/demo-build.log)..."
+	@{ cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	  cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient; } \
+	  > $(BUILD)/demo-build.log 2>&1 || { cat $(BUILD)/demo-build.log; exit 1; }
 	scripts/demo.sh $(BUILD)/bin
 
 # The programs, their libraries, manual pages, bash completion and the systemd user units under
