@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fernlink/diag/uDebugLog.h"
 #include "fernlink/sync/uSyncDeletionGuard.h"
 #include "fernlink/sync/uSyncHook.h"
 #include "platform/win/desktop_root.h"
@@ -124,6 +125,12 @@ int main(int argc, char** argv) {
                                : passwordStdin ? TPasswordSource::Stdin
                                                : TPasswordSource::Terminal);
     if (passwordCommand) progress.SetPasswordCommand(*passwordCommand);
+    progress.SetOutput(parsed.Run.Quiet, parsed.Run.Progress);
+    if (parsed.Run.Verbose) {
+        fernlink::SetLogEcho([](std::string_view text) {
+            std::fprintf(stderr, "log: %.*s\n", static_cast<int>(text.size()), text.data());
+        });
+    }
     if (!parsed.Run.ForceDelete)
         fernlink::SetMassDeletionGuard("run with --force-delete to let the deletion through.");
     if (permissions) return RunPermissions(parsed.Permissions, *session, progress, stdout, stderr);

@@ -25,7 +25,10 @@ constexpr TOption kRunOptions[] = {{"root", true},
                                    {"password-stdin", false},
                                    {"password-command", true},
                                    {"force-delete", false},
-                                   {"wait", true}};
+                                   {"wait", true},
+                                   {"quiet", false},
+                                   {"verbose", false},
+                                   {"progress", false}};
 constexpr TOption kSetupOptions[] = {{"root", true},
                                      {"profile", true},
                                      {"new-store", false},
@@ -71,6 +74,8 @@ std::string ReadOptions(const std::vector<std::string_view>& args, std::size_t f
                         std::span<const TOption> table, TSeen& seen) {
     for (std::size_t i = first; i < args.size(); ++i) {
         std::string_view arg = args[i];
+        if (arg == "-q") arg = "--quiet";
+        if (arg == "-v") arg = "--verbose";
         if (!arg.starts_with("--") || arg.size() == 2) {
             return "unexpected argument '" + std::string(arg) + "'";
         }
@@ -163,6 +168,11 @@ TArguments ParseRun(const std::vector<std::string_view>& args) {
     run.PasswordStdin = Has(seen, "password-stdin");
     run.PasswordCommand = ValueOf(seen, "password-command");
     run.ForceDelete = Has(seen, "force-delete");
+    run.Quiet = Has(seen, "quiet");
+    run.Verbose = Has(seen, "verbose");
+    run.Progress = Has(seen, "progress");
+    if (run.Quiet && (run.Verbose || run.Progress))
+        return Fail("'--quiet' excludes '--verbose' and '--progress'");
     if (auto error = PasswordSourceError(seen); !error.empty()) return Fail(error);
     if (auto error = ReadWait(seen, run.WaitSeconds); !error.empty()) return Fail(error);
     if (run.Folder && Has(seen, "all")) return Fail("'--folder' and '--all' exclude each other");
@@ -287,7 +297,7 @@ std::string UsageText() {
     return R"(Usage:
   fernlink-sync [--root DIR] [--profile NAME] [--store NAME] [--folder PATH | --all]
                 [--password-stdin | --password-command CMD] [--force-delete]
-                [--wait SECONDS]
+                [--wait SECONDS] [-q | -v] [--progress]
   fernlink-sync setup [--root DIR] [--profile NAME] (--new-store | --store NAME)
                 --host HOST [--port N] --login LOGIN [--tls | --starttls]
                 [--ca-file FILE | --fingerprint SHA256] [--no-check]
@@ -314,6 +324,10 @@ Run (the first form):
                      line per account) instead of asking on the terminal
   --password-command CMD
                      run CMD with /bin/sh for such a password: its first line of output
+  -q, --quiet        print errors only
+  -v, --verbose      also print the plug-in's log lines as they are written
+  --progress         print the counters also when standard output is not a terminal (one line
+                     each); by default a pipe or file gets one line per folder
   --force-delete     let a run delete every item of a folder that was emptied on the other
                      side; without it such a folder stops with a message and nothing changes
   --wait SECONDS     wait that long for another run on DIR to end (default 0: "folder busy",

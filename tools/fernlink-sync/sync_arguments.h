@@ -19,6 +19,9 @@ struct TRunArguments {
     std::optional<std::string> PasswordCommand;  // shell command whose first line is the password
     bool ForceDelete = false;  // let a run delete every item of a folder emptied on the other side
     std::int32_t WaitSeconds = 0;  // how long to wait for another run on the root
+    bool Quiet = false;            // -q: errors only
+    bool Verbose = false;          // -v: the plug-in's log lines too
+    bool Progress = false;         // counters also when standard output is not a terminal
     friend bool operator==(const TRunArguments&, const TRunArguments&) = default;
 };
 

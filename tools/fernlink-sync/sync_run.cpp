@@ -141,8 +141,10 @@ private:
     void Run(IMsgStore* store, IMAPIFolder* folder, std::int32_t& status,
              std::vector<std::string>& errors) {
         progress_.ResetRequest();
-        std::printf("Synchronizing %s\n", labels_.at(EntryIDOf(folder)).c_str());
-        std::fflush(stdout);
+        if (!progress_.Quiet()) {
+            std::printf("Synchronizing %s\n", labels_.at(EntryIDOf(folder)).c_str());
+            std::fflush(stdout);
+        }
         boxesBefore_ = progress_.BoxesShown();
         try {
             SyncStore(store, folder, &progress_, status, errors);

@@ -36,6 +36,7 @@ bool TTerminalProgress::IsCancelled() {
 
 void TTerminalProgress::SetStatus(const std::string& text, float /*fraction*/) {
     status_ = text;
+    if (quiet_ || (!tty_ && !countersWhenPiped_)) return;
     if (tty_) {
         // On a terminal the counters overwrite each other on one line.
         std::fprintf(out_, "\r\033[K%s", text.c_str());

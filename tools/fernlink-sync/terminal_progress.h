@@ -20,6 +20,14 @@ public:
     explicit TTerminalProgress(TPasswordSource source, std::FILE* out = stdout,
                                std::FILE* err = stderr, std::FILE* in = stdin);
 
+    // What the status lines show: counters on a terminal (overwriting one line) or, asked for,
+    // on every line; otherwise nothing (the run prints one line per folder); quiet: nothing.
+    void SetOutput(bool quiet, bool countersWhenPiped) {
+        quiet_ = quiet;
+        countersWhenPiped_ = countersWhenPiped;
+    }
+    bool Quiet() const { return quiet_; }
+
     // The shell command of TPasswordSource::Command.
     void SetPasswordCommand(std::string command) { command_ = std::move(command); }
 
@@ -58,6 +66,8 @@ private:
     std::FILE* err_;
     std::FILE* in_;
     bool tty_;
+    bool quiet_ = false;
+    bool countersWhenPiped_ = false;
     bool statusOpen_ = false;  // a status line is shown without its line end (terminal only)
     std::atomic<bool> cancelled_{false};
     int boxes_ = 0;

@@ -42,9 +42,16 @@ TEST(SyncArguments, GoodRunLines) {
     unattended.PasswordCommand = "pass show mail";
     unattended.ForceDelete = true;
     unattended.WaitSeconds = 30;
+    TRunArguments chatty = RunOf("/r");
+    chatty.Verbose = true;
+    chatty.Progress = true;
+    TRunArguments quiet = RunOf("/r");
+    quiet.Quiet = true;
     const Case cases[] = {
         {{"--root", "/r", "--password-command", "pass show mail", "--force-delete", "--wait=30"},
          unattended},
+        {{"--root", "/r", "-v", "--progress"}, chatty},
+        {{"--root", "/r", "--quiet"}, quiet},
         {{"--root", "/r"}, RunOf("/r")},
         {{"--root=/r", "--all"}, RunOf("/r")},
         {{"--root", "/r", "--profile", "P", "--store=Alice", "--password-stdin"}, full},
@@ -199,7 +206,7 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         {{"--root"}, "'--root' needs a value"},
         {{"--root="}, "'--root' needs a value"},
         {{"--root", "/r", "--root", "/s"}, "given twice"},
-        {{"--root", "/r", "--verbose"}, "unknown option '--verbose'"},
+        {{"--root", "/r", "--chatty"}, "unknown option '--chatty'"},
         {{"--root", "/r", "extra"}, "unexpected argument 'extra'"},
         {{"--root", "/r", "--"}, "unexpected argument '--'"},
         {{"--root", "/r", "--all=yes"}, "takes no value"},
@@ -228,6 +235,9 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         {{"--root", "/r", "--wait", "soon"}, "'--wait' takes seconds"},
         {{"--root", "/r", "--wait", "86401"}, "'--wait' takes seconds"},
         {{"--root", "/r", "--force-delete=yes"}, "takes no value"},
+        {{"--root", "/r", "-q", "-v"}, "'--quiet' excludes"},
+        {{"--root", "/r", "--quiet", "--progress"}, "'--quiet' excludes"},
+        {{"--root", "/r", "-x"}, "unexpected argument '-x'"},
         {{"setup", "--root", "/r", "--new-store", "--login", "l"}, "'--host' is required"},
         {{"setup", "--root", "/r", "--new-store", "--host", "h"}, "'--login' is required"},
         {{"list", "--folder", "A"}, "unknown option '--folder'"},

@@ -79,3 +79,58 @@ TEST_F(FernlinkSyncList, ListShowsStoresFoldersAndTheirState) {
 
 }  // namespace
 }  // namespace fernlink::test
+
+namespace fernlink::test {
+namespace {
+
+// What a run prints into a pipe: one line per folder by default, nothing but errors with -q, the
+// counters with --progress, the plug-in's log lines on standard error with -v.
+TEST_F(FernlinkSyncList, OutputIsOneLinePerFolderWhenPiped) {
+    SetUpMailbox("alice", true);
+    CreateItems("alice", "Contacts", "contact", {"Ann"});
+    const std::string contacts = "Synchronizing " + PathOf("alice", "Contacts") + "\n";
+    struct Case {
+        std::vector<std::string> more;
+        std::string output;           // expected exactly, or
+        std::vector<std::string> in;  // expected parts of the output
+        std::vector<std::string> notIn;
+        std::string errorsPart;
+    };
+    const Case cases[] = {
+        {{"--folder", PathOf("alice", "Contacts")},
+         "Synchronizing " + PathOf("alice", "Contacts") + "\n",
+         {},
+         {},
+         ""},
+        {{},
+         "",
+         {contacts, "Synchronizing " + PathOf("alice", "Tasks") + "\n"},
+         {"Connecting"},
+         ""},
+        {{"-q"}, "", {}, {}, ""},
+        {{"--progress", "--folder", PathOf("alice", "Contacts")},
+         "",
+         {contacts, "Connecting to 127.0.0.1:"},
+         {},
+         ""},
+        {{"-v", "--folder", PathOf("alice", "Contacts")}, "", {contacts}, {}, "log: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.more));
+        const SyncResult result = Sync("alice", c.more);
+        EXPECT_EQ(result.Status, 0) << result.Errors;
+        if (c.in.empty()) {
+            EXPECT_EQ(result.Output, c.output);
+        }
+        for (const auto& part : c.in)
+            EXPECT_NE(result.Output.find(part), std::string::npos) << part << result.Output;
+        for (const auto& part : c.notIn)
+            EXPECT_EQ(result.Output.find(part), std::string::npos) << part << result.Output;
+        if (!c.errorsPart.empty()) {
+            EXPECT_NE(result.Errors.find(c.errorsPart), std::string::npos) << result.Errors;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fernlink::test
