@@ -7,8 +7,9 @@ ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
 FUZZ_SECONDS ?= 10
 GENERATOR ?= Ninja
+PREFIX    ?= /usr/local
 
-.PHONY: test demo deps build unit-asan fuzz format format-check clean
+.PHONY: test demo install deps build unit-asan fuzz format format-check clean
 
 test: deps format-check build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -16,10 +17,21 @@ test: deps format-check build
 	$(MAKE) --no-print-directory fuzz
 
 # Two desktops synchronising through a GroupWare server on 127.0.0.1; builds only what it runs.
+# The configure and build output goes to $(BUILD)/demo-build.log, shown only when they fail.
 demo: deps
-	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient
+	@mkdir -p $(BUILD)
+	@echo "Building what the demo runs (log: $(BUILD)/demo-build.log)..."
+	@{ cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	  cmake --build $(BUILD) -j$(JOBS) --target gwserver outlook-host fernlink-sync cclient; } \
+	  > $(BUILD)/demo-build.log 2>&1 || { cat $(BUILD)/demo-build.log; exit 1; }
 	scripts/demo.sh $(BUILD)/bin
+
+# The programs, their libraries, manual pages, bash completion and the systemd user units under
+# PREFIX (make install PREFIX=~/.local for one user); see docs/fernlink-sync.md.
+install: deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j$(JOBS) --target fernlink-sync gwserver outlook-host tnef-tool mapi-inspect cclient fernlink man_pages
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 deps:
 	@scripts/install-deps.sh

@@ -1,6 +1,8 @@
 #include "gwserver/admin.h"
 
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,12 +64,49 @@ bool WriteFile(const std::string& path, const std::string& data, bool secret) {
     return static_cast<bool>(out.flush());
 }
 
-std::optional<std::string> PasswordFromStdin() {
+std::optional<std::string> ReadPasswordLine() {
     std::string line;
     if (!std::getline(std::cin, line)) return std::nullopt;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) return std::nullopt;
     return line;
+}
+
+// Echo off on the terminal of standard input while the object lives, back on however it ends.
+class QuietTerminal {
+public:
+    QuietTerminal() {
+        if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+    }
+    ~QuietTerminal() {
+        if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    }
+    QuietTerminal(const QuietTerminal&) = delete;
+    QuietTerminal& operator=(const QuietTerminal&) = delete;
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+// One line of standard input; on a terminal asked for twice with echo off, as passwd does.
+std::optional<std::string> PasswordFromStdin(const std::string& login) {
+    if (::isatty(STDIN_FILENO) != 1) return ReadPasswordLine();
+    QuietTerminal quiet;
+    std::cerr << "Password for " << login << ": " << std::flush;
+    auto first = ReadPasswordLine();
+    if (!first) return std::nullopt;
+    std::cerr << "Again: " << std::flush;
+    auto second = ReadPasswordLine();
+    if (second != first) {
+        std::cerr << "gwserver: the passwords differ\n";
+        return std::nullopt;
+    }
+    return first;
 }
 
 bool ValidLogin(const std::string& login) {
@@ -89,6 +128,18 @@ std::unique_ptr<Store> OpenStore(const Options& o) {
 int RunWithStore(const std::string& command, const Options& o) {
     auto store = OpenStore(o);
     const auto& p = o.positional;
+    // The password is had before the write transaction, which would hold the server up for as
+    // long as someone types.
+    std::optional<std::string> password;
+    if (command == "useradd" || command == "passwd") {
+        if (command == "useradd" && !ValidLogin(p[0])) return Fail("invalid login " + p[0]);
+        if (command == "passwd") {
+            auto read = store->Read();
+            if (!store->FindUser(read, p[0])) return Fail("no user " + p[0]);
+        }
+        password = PasswordFromStdin(p[0]);
+        if (!password) return Fail("no password on standard input");
+    }
     auto tx = store->Write();
     auto need_user = [&](const std::string& login) -> std::optional<User> {
         auto u = store->FindUser(tx, login);
@@ -96,9 +147,6 @@ int RunWithStore(const std::string& command, const Options& o) {
         return u;
     };
     if (command == "useradd") {
-        if (!ValidLogin(p[0])) return Fail("invalid login " + p[0]);
-        auto password = PasswordFromStdin();
-        if (!password) return Fail("no password on standard input");
         if (!store->AddUser(tx, p[0], HashPassword(*password), o.Get("full-name").value_or(""),
                             o.Get("domain").value_or("")))
             return Fail("user " + p[0] + " exists");
@@ -107,8 +155,6 @@ int RunWithStore(const std::string& command, const Options& o) {
     } else if (command == "passwd") {
         auto u = need_user(p[0]);
         if (!u) return 1;
-        auto password = PasswordFromStdin();
-        if (!password) return Fail("no password on standard input");
         store->SetPasswordHash(tx, u->id, HashPassword(*password));
     } else if (command == "usermod") {
         auto u = need_user(p[0]);

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "gwserver/admin.h"
+#include "gwserver/backup.h"
 #include "gwserver/certificate.h"
 #include "gwserver/front_server.h"
 #include "gwserver/log.h"
 #include "gwserver/options.h"
 #include "gwserver/server.h"
 #include "gwserver/store.h"
+#include "tools/cli/standard_options.h"
 
 namespace {
 
@@ -107,7 +109,7 @@ int Serve(const std::vector<std::string>& args) {
 }  // namespace
 
 constexpr const char* kUsage =
-    "usage: gwserver serve|cert|useradd|passwd|usermod|userdel|users|mailbox|setacl|"
+    "usage: gwserver serve|cert|backup|useradd|passwd|usermod|userdel|users|mailbox|setacl|"
     "set-version|set-installer|set-proof|keygen|sign|verify ...\n"
     "  serve --data DIR [--listen IP:PORT] [--cert PEM --key PEM [--tls-listen IP:PORT]]\n"
     "        with a certificate the plain port offers STARTTLS; logins without TLS are\n"
@@ -115,9 +117,12 @@ constexpr const char* kUsage =
     "  cert --out DIR [--names NAME,...] [--days N]\n"
     "        makes a self-signed certificate for a test or demo and prints its fingerprint\n"
     "  serve --backend imap://HOST:PORT|imaps://HOST:PORT --data DIR ...\n"
-    "        a front: mail, folders, flags and ACLs stay on that IMAP server\n";
+    "        a front: mail, folders, flags and ACLs stay on that IMAP server\n"
+    "  backup --data DIR FILE\n"
+    "        a consistent copy of the database, also while the server runs\n";
 
 int main(int argc, char** argv) {
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "gwserver", kUsage)) return *status;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << kUsage;
@@ -136,6 +141,7 @@ int main(int argc, char** argv) {
         return Serve(args);
     }
     if (command == "cert") return gw::RunCertCommand(args);
+    if (command == "backup") return gw::RunBackup(args);
     if (gw::IsAdminCommand(command)) return gw::RunAdmin(command, args);
     std::cerr << "gwserver: unknown command " << command << "\n";
     return 2;

@@ -82,13 +82,30 @@ host() {
     "$bin/outlook-host" --headless --root "$root" --script "$logs/$log.script"
 }
 
-# sync ROOT PASSWORD LOG [ARGS...]: one fernlink-sync run; its output is shown and kept.
+# whose ROOT: the desktop's owner, as each line of the demo names it.
+whose() {
+    if [[ $1 == "$alice" ]]; then echo "Alice's desktop"; else echo "Bob's desktop"; fi
+}
+
+# sync ROOT PASSWORD LOG [ARGS...]: one fernlink-sync run; its output is kept and shown, each line
+# with the desktop it is about.
 sync() {
     local root=$1 password=$2 log=$3
     shift 3
+    local label
+    label=$(whose "$root")
     printf '%s\n' "$password" |
-        "$bin/fernlink-sync" --root "$root" --password-stdin "$@" 2>&1 | tee "$logs/$log.log"
+        "$bin/fernlink-sync" --root "$root" --password-stdin "$@" 2>&1 | tee "$logs/$log.log" |
+        grep --line-buffered -v '^QStandardPaths: ' | sed -u "s/^/[$label] /"
     return "${PIPESTATUS[1]}"
+}
+
+# The changes the demo makes, shown beside the items they touched.
+annotate() {
+    sed -e "s/^Carl Jones \[.*$/&   <- changed on Alice's desktop: email, company/" \
+        -e "s/^Eve Park \[.*$/&   <- added on Bob's desktop/" \
+        -e "s/^Lunch with Bob \[.*$/&   <- added on Alice's desktop/" \
+        -e 's/^/   /'
 }
 
 step "Alice's desktop: a personal-folders store with sample items"
@@ -159,17 +176,17 @@ if [[ -n "$dovecot_dir" && -n "${FL_DEMO_BACKEND_CHECK:-}" ]]; then
         "$FL_DEMO_BACKEND_CHECK" "$dovecot_port"
 fi
 
-step "What each side holds"
+step "What each side holds (changes marked; Dora Lee and Ann Smith are gone from both sides)"
 for folder in Contacts Calendar Tasks Notes; do
-    echo "-- Alice/$folder"
-    host "$alice" "alice-list-$folder" <<EOF
+    echo "-- Alice's desktop: Alice/$folder"
+    host "$alice" "alice-list-$folder" <<EOF | annotate
 profile Outlook
 list-items Alice/$folder
 EOF
 done
 for folder in Contacts Calendar; do
-    echo "-- Bob: user/alice/$folder"
-    host "$bob" "bob-list-$folder" <<EOF
+    echo "-- Bob's desktop: Alice's $folder, shared with him (user/alice/$folder)"
+    host "$bob" "bob-list-$folder" <<EOF | annotate
 profile Outlook
 list-items "$bob_store/user/alice/$folder"
 EOF
@@ -177,3 +194,10 @@ done
 
 stop_server
 step "Done in $((SECONDS - started)) s"
+cat <<EOF
+Next:
+  scripts/gui-tour.sh $bin
+      the same two desktops in the plug-in's windows, saved as screenshots
+  fernlink-sync setup --new-store --host HOST --login LOGIN --remember-password
+      your own account; then 'fernlink-sync list' and 'fernlink-sync' (docs/fernlink-sync.md)
+EOF

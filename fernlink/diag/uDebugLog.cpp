@@ -69,13 +69,21 @@ void RotateWhenFull(const std::filesystem::path& log) {
     if (fd >= 0) close(fd);
 }
 
+TLogEcho g_logEcho = nullptr;
+
 }  // namespace
+
+void SetLogEcho(TLogEcho echo) {
+    std::lock_guard lock(g_logMutex);
+    g_logEcho = echo;
+}
 
 void LogMessage(std::string_view text) {
     try {
         const std::string line = FormatLine(text);
         std::lock_guard lock(g_logMutex);
         if (!g_logPath.empty()) AppendLine(g_logPath, line);
+        if (g_logEcho) g_logEcho(text);
     } catch (...) {
         // Logging must never take its caller down.
     }

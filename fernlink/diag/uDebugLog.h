@@ -20,6 +20,11 @@ void StartLog();
 // are dropped until the next StartLog.
 void EndLog();
 
+// Also hands every line (without its time and line end) to `echo`, until it is set to null; for a
+// program that shows the log as it is written. Called with the log's lock held.
+using TLogEcho = void (*)(std::string_view text);
+void SetLogEcho(TLogEcho echo);
+
 // The size at which StartLog rotates the log.
 inline constexpr std::uintmax_t kLogRotationSize = 512 * 1024;
 

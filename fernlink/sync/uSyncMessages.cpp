@@ -17,6 +17,7 @@
 #include "fernlink/sync/uRecoveryLog.h"
 #include "fernlink/sync/uRecoveryLogFormat.h"
 #include "fernlink/sync/uSyncDecision.h"
+#include "fernlink/sync/uSyncDeletionGuard.h"
 #include "fernlink/sync/uSyncFolderClass.h"
 #include "fernlink/sync/uSyncHiddenMessage.h"
 #include "fernlink/sync/uSyncHierarchyFolders.h"
@@ -345,6 +346,12 @@ struct TFolderRun {
         TCalendarModel calendar;
         if (isCalendar && !calendar.Open(folder)) {
             LogMessage("Could not create Outlook.Application object, aborting sync");
+            return;
+        }
+
+        if (auto refusal = MassDeletionRefusal(FindMassDeletion(log.Entries(), local, remote))) {
+            LogMessage(*refusal);
+            errors.push_back(*refusal);
             return;
         }
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "tools/fernlink-sync/cancel_signal.h"
 
@@ -80,6 +82,55 @@ std::optional<std::string> ReadPasswordFromTerminal(std::string_view prompt) {
     if (!terminal.EchoOff()) return std::nullopt;
     terminal.Write(prompt);
     return terminal.ReadLine();
+}
+
+std::optional<std::string> RunPasswordCommand(const std::string& command, std::string& error) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        error = std::string("cannot run the password command: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) ::dup2(null, STDIN_FILENO);
+        ::dup2(pipe[1], STDOUT_FILENO);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipe[1]);
+    if (pid < 0) {
+        ::close(pipe[0]);
+        error = std::string("cannot run the password command: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string output;
+    char chunk[256];
+    for (;;) {
+        const ssize_t n = ::read(pipe[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error = "the password command failed (" +
+                (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                   : "signal " + std::to_string(WTERMSIG(status))) +
+                ")";
+        return std::nullopt;
+    }
+    std::string line = output.substr(0, output.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::fill(output.begin(), output.end(), '\0');
+    if (line.empty()) {
+        error = "the password command printed no password";
+        return std::nullopt;
+    }
+    return line;
 }
 
 std::optional<std::string> ReadLine(std::FILE* in) {

@@ -22,6 +22,7 @@
 #include "platform/mapi/tags.h"
 #include "tools/fernlink-sync/exit_codes.h"
 #include "tools/fernlink-sync/unreadable_stores.h"
+#include "tools/fernlink-sync/sync_list.h"
 
 namespace fernlink::synccli {
 
@@ -141,8 +142,10 @@ private:
     void Run(IMsgStore* store, IMAPIFolder* folder, std::int32_t& status,
              std::vector<std::string>& errors) {
         progress_.ResetRequest();
-        std::printf("Synchronizing %s\n", labels_.at(EntryIDOf(folder)).c_str());
-        std::fflush(stdout);
+        if (!progress_.Quiet()) {
+            std::printf("Synchronizing %s\n", labels_.at(EntryIDOf(folder)).c_str());
+            std::fflush(stdout);
+        }
         boxesBefore_ = progress_.BoxesShown();
         try {
             SyncStore(store, folder, &progress_, status, errors);
@@ -216,6 +219,16 @@ private:
     TTally tally_;
 };
 
+// After a --folder that names nothing: the folders that can be named.
+void PrintKnownFolders(TDesktopSession& session, std::FILE* err) {
+    std::vector<std::string> paths;
+    for (const auto& store : ListStores(session)) {
+        for (const auto& folder : store.Folders)
+            paths.push_back(folder.Path);
+    }
+    PrintKnownNames(err, "The folders of the stores set up for the server:", paths);
+}
+
 }  // namespace
 
 int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgress& progress,
@@ -230,6 +243,7 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
         if (auto status = session.Host().OpenFolder(*args.Folder, store, folder); !status.ok()) {
             std::fprintf(err, "fernlink-sync: no folder '%s': %s\n", args.Folder->c_str(),
                          status.error.c_str());
+            PrintKnownFolders(session, err);
             return kExitErrors;
         }
         if (!IsGroupWareStore(store.get())) {
@@ -246,6 +260,9 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
             std::fprintf(err, "fernlink-sync: the stores of the profile cannot be read\n");
             return kExitErrors;
         }
+        std::vector<std::string> storeNames;
+        for (const auto& store : stores)
+            storeNames.push_back(store.DisplayName);
         if (args.Store) {
             std::erase_if(
                 stores, [&](const TPSTStore& s) { return !SameName(s.DisplayName, *args.Store); });
@@ -263,6 +280,7 @@ int RunSync(const TRunArguments& args, TDesktopSession& session, TTerminalProgre
                 std::fprintf(err,
                              "fernlink-sync: no store '%s' set up for the server in profile '%s'\n",
                              args.Store->c_str(), session.ProfileName().c_str());
+                PrintKnownNames(err, "The stores set up for the server:", storeNames);
             } else {
                 std::fprintf(err,
                              "fernlink-sync: no store of profile '%s' is set up for the server "

@@ -11,6 +11,7 @@
 #include "platform/mapi/flags.h"
 #include "tools/fernlink-sync/exit_codes.h"
 #include "tools/fernlink-sync/password_input.h"
+#include "tools/fernlink-sync/setup_check.h"
 
 namespace fernlink::synccli {
 
@@ -53,6 +54,27 @@ std::optional<std::string> RefusalToRemap(IMAPISession* session, const TPSTStore
            account.Host + " already; use a new store (--new-store) for another account";
 }
 
+// The transport settings, and with the check a login with them; nothing else is written yet. A
+// failed login takes the settings back.
+int CheckBeforeWriting(const TSetupArguments& args, TDesktopSession& session,
+                       const std::string& password, std::FILE* err) {
+    TTransportSettings transport(args);
+    std::string error;
+    if (!transport.Apply(error)) return Fail(err, error);
+    if (!args.Check) return kExitOk;
+    if (!session.StartIMAP(error)) {
+        transport.Revert();
+        return Fail(err, error);
+    }
+    const TAccountCheck check = CheckAccount(args, password);
+    if (check.Ok) return kExitOk;
+    transport.Revert();
+    Fail(err, "cannot log in to " + args.Host + ":" + std::to_string(args.Port) + " as " +
+                  args.Login + ": " + check.Error +
+                  "; nothing was set up (--no-check skips this check)");
+    return check.Unreachable ? kExitUnreachable : kExitErrors;
+}
+
 }  // namespace
 
 int RunSetup(const TSetupArguments& args, TDesktopSession& session, std::FILE* in, std::FILE* out,
@@ -60,18 +82,27 @@ int RunSetup(const TSetupArguments& args, TDesktopSession& session, std::FILE* i
     IMAPISession* mapiSession = session.Session();
 
     std::string password;
-    if (args.RememberPassword) {
-        const auto answer = args.PasswordStdin
+    if (args.RememberPassword || args.Check) {
+        std::string error;
+        const auto answer = args.PasswordCommand ? RunPasswordCommand(*args.PasswordCommand, error)
+                            : args.PasswordStdin
                                 ? ReadLine(in)
                                 : ReadPasswordFromTerminal("Password for " + args.Login + " on " +
                                                            args.Host + ": ");
-        if (!answer) return Fail(err, "no password given, nothing set up");
+        if (!answer) {
+            return Fail(err,
+                        (error.empty() ? "" : error + "; ") + "no password given, nothing set up");
+        }
         password = *answer;
     }
+    if (const int status = CheckBeforeWriting(args, session, password, err); status != kExitOk)
+        return status;
+    if (!args.RememberPassword) password.clear();
 
     // The same set-up as the wizard's Finish.
-    const TStoreAccount account =
+    TStoreAccount account =
         AccountToStore(args.Host, args.Port, args.Login, password, args.RememberPassword);
+    account.UseSSL = args.ImplicitTLS;
     TPSTStore target;
     TStoreSetupResult result;
     if (args.NewStore) {

@@ -36,6 +36,7 @@ bool TTerminalProgress::IsCancelled() {
 
 void TTerminalProgress::SetStatus(const std::string& text, float /*fraction*/) {
     status_ = text;
+    if (quiet_ || (!tty_ && !countersWhenPiped_)) return;
     if (tty_) {
         // On a terminal the counters overwrite each other on one line.
         std::fprintf(out_, "\r\033[K%s", text.c_str());
@@ -63,6 +64,10 @@ bool TTerminalProgress::PromptPassword(const std::string& caption, const std::st
     std::optional<std::string> answer;
     if (source_ == TPasswordSource::Stdin) {
         answer = ReadLine(in_);
+    } else if (source_ == TPasswordSource::Command) {
+        std::string error;
+        answer = RunPasswordCommand(command_, error);
+        if (!answer) std::fprintf(err_, "fernlink-sync: %s\n", error.c_str());
     } else {
         answer = ReadPasswordFromTerminal(caption + ": " + prompt + ": ");
         if (!answer && !CancelRequested()) {

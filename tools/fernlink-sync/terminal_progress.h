@@ -10,7 +10,7 @@
 namespace fernlink::synccli {
 
 // Where a password that the store does not remember comes from.
-enum class TPasswordSource { Terminal, Stdin };
+enum class TPasswordSource { Terminal, Stdin, Command };
 
 // The progress sink of the headless synchroniser: status lines on standard output, message boxes
 // as text on standard error, the password prompt on the terminal (echo off) or from standard
@@ -19,6 +19,17 @@ class TTerminalProgress : public TProgress {
 public:
     explicit TTerminalProgress(TPasswordSource source, std::FILE* out = stdout,
                                std::FILE* err = stderr, std::FILE* in = stdin);
+
+    // What the status lines show: counters on a terminal (overwriting one line) or, asked for,
+    // on every line; otherwise nothing (the run prints one line per folder); quiet: nothing.
+    void SetOutput(bool quiet, bool countersWhenPiped) {
+        quiet_ = quiet;
+        countersWhenPiped_ = countersWhenPiped;
+    }
+    bool Quiet() const { return quiet_; }
+
+    // The shell command of TPasswordSource::Command.
+    void SetPasswordCommand(std::string command) { command_ = std::move(command); }
 
     void SetCancelled(bool cancelled) override;
     // True once the engine cancelled the request or a cancel signal arrived.
@@ -50,10 +61,13 @@ public:
 
 private:
     TPasswordSource source_;
+    std::string command_;
     std::FILE* out_;
     std::FILE* err_;
     std::FILE* in_;
     bool tty_;
+    bool quiet_ = false;
+    bool countersWhenPiped_ = false;
     bool statusOpen_ = false;  // a status line is shown without its line end (terminal only)
     std::atomic<bool> cancelled_{false};
     int boxes_ = 0;

@@ -6,11 +6,23 @@
 
 #include "platform/mapi/session/logon.h"
 #include "platform/mapi/session/mapi_init.h"
+#include "tools/cli/standard_options.h"
 #include "tools/mapi_inspect/inspect.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mapi-inspect [PROFILE]\n"
+    "Prints the profile's services and stores (default profile \"Outlook\") and each store's\n"
+    "folder tree. The desktop root is $FERNLINK_DESKTOP_ROOT, as for every program here.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-        std::cerr << "usage: mapi-inspect [PROFILE]\n";
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "mapi-inspect", kUsage))
+        return *status;
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        std::cerr << kUsage;
         return 2;
     }
     std::string profile = argc == 2 ? argv[1] : "Outlook";

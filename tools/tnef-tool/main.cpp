@@ -14,6 +14,7 @@
 #include "platform/mapi/flags.h"
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
+#include "tools/cli/standard_options.h"
 #include "tools/tnef-tool/attachment_files.h"
 #include "tools/tnef-tool/message_printer.h"
 #include "tools/tnef-tool/tool_store.h"
@@ -212,6 +213,8 @@ int List(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     using namespace tnef_tool;
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "tnef-tool", kUsage))
+        return *status;
     std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     const std::string command = argc > 1 ? argv[1] : "";
     try {

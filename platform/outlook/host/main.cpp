@@ -12,12 +12,19 @@
 #include "platform/outlook/gui/gui_host.h"
 #include "platform/outlook/host/script.h"
 #include "platform/win/interactive_desktop.h"
+#include "tools/cli/standard_options.h"
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: outlook-host --root DIR [--profile NAME] [--script FILE] [--version X.Y]\n"
+    "       outlook-host --headless --root DIR --script FILE [--version X.Y]\n"
+    "       outlook-host --version\n"
+    "--version X.Y sets the mail client version the host reports; alone, --version prints the\n"
+    "program's own version.\n";
+
 int Usage() {
-    std::cerr << "usage: outlook-host --root DIR [--profile NAME] [--script FILE] [--version X.Y]\n"
-                 "       outlook-host --headless --root DIR --script FILE [--version X.Y]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -40,6 +47,8 @@ int RunHeadless(outlook::Host& host, std::istream& in, const std::string& script
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto status = fl::cli::AnswerStandardOption(argc, argv, "outlook-host", kUsage))
+        return *status;
     bool headless = false;
     std::string root;
     std::string script;

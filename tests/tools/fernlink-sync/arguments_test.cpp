@@ -38,11 +38,27 @@ TEST(SyncArguments, GoodRunLines) {
     full.PasswordStdin = true;
     TRunArguments folder = RunOf("/r");
     folder.Folder = "Alice/Contacts";
+    TRunArguments unattended = RunOf("/r");
+    unattended.PasswordCommand = "pass show mail";
+    unattended.ForceDelete = true;
+    unattended.WaitSeconds = 30;
+    TRunArguments chatty = RunOf("/r");
+    chatty.Verbose = true;
+    chatty.Progress = true;
+    TRunArguments quiet = RunOf("/r");
+    quiet.Quiet = true;
     const Case cases[] = {
+        {{"--root", "/r", "--password-command", "pass show mail", "--force-delete", "--wait=30"},
+         unattended},
+        {{"--root", "/r", "-v", "--progress"}, chatty},
+        {{"--root", "/r", "--quiet"}, quiet},
         {{"--root", "/r"}, RunOf("/r")},
         {{"--root=/r", "--all"}, RunOf("/r")},
         {{"--root", "/r", "--profile", "P", "--store=Alice", "--password-stdin"}, full},
         {{"--folder", "Alice/Contacts", "--root", "/r"}, folder},
+        // Without --root the caller takes the platform's desktop root.
+        {{}, RunOf("")},
+        {{"--all"}, RunOf("")},
         // A value may begin with dashes when it is the next argument.
         {{"--root", "--odd"}, RunOf("--odd")},
     };
@@ -79,6 +95,54 @@ TEST(SyncArguments, GoodSetupLines) {
     expected.RememberPassword = true;
     expected.PasswordStdin = true;
     EXPECT_EQ(existing.Setup, expected);
+
+    // TLS from the first byte moves the default port to 993; a port given stays.
+    struct TlsCase {
+        std::vector<std::string> more;
+        std::int32_t port;
+        bool implicitTLS;
+        std::string caFile;
+        std::string fingerprint;
+        bool check;
+    };
+    const std::string print(64, 'a');
+    const TlsCase tlsCases[] = {
+        {{"--tls"}, 993, true, "", "", true},
+        {{"--tls", "--port", "9993"}, 9993, true, "", "", true},
+        {{"--starttls", "--ca-file", "/ca.pem"}, 143, false, "/ca.pem", "", true},
+        {{"--fingerprint", print, "--no-check"}, 143, false, "", print, false},
+    };
+    for (const auto& c : tlsCases) {
+        SCOPED_TRACE(::testing::PrintToString(c.more));
+        std::vector<std::string> args = {"setup",  "--root", "/r",      "--new-store",
+                                         "--host", "h",      "--login", "l"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const TArguments parsed = Parse(args);
+        ASSERT_TRUE(parsed.ok()) << parsed.Error;
+        EXPECT_EQ(parsed.Setup.Port, c.port);
+        EXPECT_EQ(parsed.Setup.ImplicitTLS, c.implicitTLS);
+        EXPECT_EQ(parsed.Setup.CertificateFile, c.caFile);
+        EXPECT_EQ(parsed.Setup.Fingerprint, c.fingerprint);
+        EXPECT_EQ(parsed.Setup.Check, c.check);
+    }
+}
+
+TEST(SyncArguments, ListLines) {
+    struct Case {
+        std::vector<std::string> args;
+        TListArguments expected;
+    };
+    const Case cases[] = {
+        {{"list"}, {}},
+        {{"list", "--root=/r", "--profile", "P", "--store", "Alice"}, {"/r", "P", "Alice"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const TArguments parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok()) << parsed.Error;
+        EXPECT_EQ(parsed.Command, TCommand::List);
+        EXPECT_EQ(parsed.List, c.expected);
+    }
 }
 
 TEST(SyncArguments, PermissionLines) {
@@ -111,8 +175,14 @@ TEST(SyncArguments, PermissionLines) {
 }
 
 TEST(SyncArguments, HelpWinsAnywhere) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"--root", "/r", "--bogus", "--help"}, {"setup", "--help"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--help"},
+                                               {"-h"},
+                                               {"--root", "/r", "--bogus", "--help"},
+                                               {"setup", "--help"},
+                                               {"help"},
+                                               {"help", "setup"},
+                                               {"list", "--help"}}) {
         SCOPED_TRACE(::testing::PrintToString(args));
         const TArguments parsed = Parse(args);
         EXPECT_TRUE(parsed.ok());
@@ -133,12 +203,10 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         return args;
     };
     const Case cases[] = {
-        {{}, "'--root' is required"},
-        {{"--all"}, "'--root' is required"},
         {{"--root"}, "'--root' needs a value"},
         {{"--root="}, "'--root' needs a value"},
         {{"--root", "/r", "--root", "/s"}, "given twice"},
-        {{"--root", "/r", "--verbose"}, "unknown option '--verbose'"},
+        {{"--root", "/r", "--chatty"}, "unknown option '--chatty'"},
         {{"--root", "/r", "extra"}, "unexpected argument 'extra'"},
         {{"--root", "/r", "--"}, "unexpected argument '--'"},
         {{"--root", "/r", "--all=yes"}, "takes no value"},
@@ -155,9 +223,26 @@ TEST(SyncArguments, BadLinesSayWhatIsWrong) {
         {setupWith({"--new-store", "--port", "65536"}), "'--port' must be a number"},
         {setupWith({"--new-store", "--port", "14x"}), "'--port' must be a number"},
         {setupWith({"--new-store", "--port", "-1"}), "'--port' must be a number"},
+        {setupWith({"--new-store", "--tls", "--starttls"}), "exclude each other"},
+        {setupWith({"--new-store", "--fingerprint", "ab:cd"}), "64 hex digits"},
+        {setupWith({"--new-store", "--fingerprint", std::string(64, 'g')}), "64 hex digits"},
+        {setupWith({"--new-store", "--fingerprint", std::string(64, 'a'), "--ca-file", "/c"}),
+         "leave out '--ca-file'"},
+        {setupWith({"--new-store", "--password-stdin", "--password-command", "c"}),
+         "exclude each other"},
+        {{"--root", "/r", "--password-stdin", "--password-command=c"}, "exclude each other"},
+        {{"--root", "/r", "--wait", "-1"}, "'--wait' takes seconds"},
+        {{"--root", "/r", "--wait", "soon"}, "'--wait' takes seconds"},
+        {{"--root", "/r", "--wait", "86401"}, "'--wait' takes seconds"},
+        {{"--root", "/r", "--force-delete=yes"}, "takes no value"},
+        {{"--root", "/r", "-q", "-v"}, "'--quiet' excludes"},
+        {{"--root", "/r", "--quiet", "--progress"}, "'--quiet' excludes"},
+        {{"--root", "/r", "-x"}, "unexpected argument '-x'"},
         {{"setup", "--root", "/r", "--new-store", "--login", "l"}, "'--host' is required"},
         {{"setup", "--root", "/r", "--new-store", "--host", "h"}, "'--login' is required"},
-        {{"setup", "--new-store", "--host", "h", "--login", "l"}, "'--root' is required"},
+        {{"list", "--folder", "A"}, "unknown option '--folder'"},
+        {{"help", "setup", "list"}, "unexpected argument 'help'"},
+        {{"list", "--store"}, "'--store' needs a value"},
         {{"permissions", "--root", "/r"}, "'--folder' is required"},
         {{"permissions", "--root", "/r", "--folder", "A/B", "--user", "bob"}, "go together"},
         {{"permissions", "--root", "/r", "--folder", "A/B", "--rights", "lr"}, "go together"},

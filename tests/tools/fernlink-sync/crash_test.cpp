@@ -151,7 +151,7 @@ TEST_F(CrashRecovery, RandomKillsDuringALargeFolderLeaveEveryItemOnceOnEachSide)
 // exit status of the run, which must have fetched some of the messages and not all.
 int CrashRecovery::InterruptDownloads(const Strings& items,
                                       const std::function<void(SyncProcess&)>& interrupt) {
-    SyncProcess run({"--root", Root("alice").string(), "--password-stdin", "--folder",
+    SyncProcess run({"--root", Root("alice").string(), "--password-stdin", "--progress", "--folder",
                      PathOf("alice", "Contacts")},
                     std::string(kAlicePassword) + "\n", {}, dir_.path());
     bool interrupted = false;

@@ -51,7 +51,9 @@ void SyncCliTest::SetUpMailbox(const std::string& user, bool remember, std::uint
                                      std::to_string(port != 0 ? port : server_.Port()),
                                      "--login",
                                      user};
-    if (remember) args.insert(args.end(), {"--remember-password", "--password-stdin"});
+    // The password goes in either way: setup logs in with it before it writes anything.
+    args.push_back("--password-stdin");
+    if (remember) args.push_back("--remember-password");
     const SyncResult setup = Run(args, std::string(PasswordOf(user)) + "\n");
     ASSERT_EQ(setup.Status, 0) << setup.Errors;
     ASSERT_EQ(setup.Output, StoreOf(user) + "\n");

@@ -83,7 +83,7 @@ TEST_F(FernlinkSync, ItemsOfEveryClassTravelBetweenTwoDesktops) {
     CreateItem("alice", "Tasks", "task", {{"subject", "Report"}});
     CreateItem("alice", "Notes", "note", {{"subject", "Idea"}});
 
-    const SyncResult first = Sync("alice");
+    const SyncResult first = Sync("alice", {"--progress"});
     ASSERT_EQ(first.Status, 0) << first.Errors;
     EXPECT_NE(first.Output.find("Uploading local messages... 1 / 1"), std::string::npos);
     const std::pair<const char*, const char*> folders[] = {{"Contacts", "Ann Smith"},
