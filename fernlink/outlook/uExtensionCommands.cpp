@@ -144,7 +144,7 @@ void BuildToolbar(TExchangeExtension& extension, const com::Ptr<com::IDispatch>&
         if (com::GetProperty(bars.get(), "Item", {com::Variant(kCommandBarName)}).Object()) return;
         const auto bar = com::CallMethod(bars.get(), "Add",
                                          {com::Variant(kCommandBarName), com::Variant(msoBarTop),
-                                          com::Variant(), com::Variant(true)})
+                                          com::Variant::Missing(), com::Variant(true)})
                              .Object();
         if (!bar) return;
         (void)Put(bar, "Visible", false);
@@ -152,11 +152,11 @@ void BuildToolbar(TExchangeExtension& extension, const com::Ptr<com::IDispatch>&
         if (!controls) return;
         for (std::size_t i = 0; i < kButtons.size(); ++i) {
             const auto& row = kButtons[i];
-            const auto button =
-                com::CallMethod(controls.get(), "Add",
-                                {com::Variant(msoControlButton), com::Variant(), com::Variant(),
-                                 com::Variant(), com::Variant(true)})
-                    .Object();
+            const auto button = com::CallMethod(controls.get(), "Add",
+                                                {com::Variant(msoControlButton),
+                                                 com::Variant::Missing(), com::Variant::Missing(),
+                                                 com::Variant::Missing(), com::Variant(true)})
+                                    .Object();
             if (!button) return;
             if (i == kButtons.size() - 1) (void)Put(button, "BeginGroup", true);
             (void)Put(button, "Caption", LoadResString(row.Caption));

@@ -21,8 +21,8 @@
 #include "platform/mapi/mapi_util.h"
 #include "platform/mapi/tags.h"
 #include "tools/fernlink-sync/exit_codes.h"
-#include "tools/fernlink-sync/unreadable_stores.h"
 #include "tools/fernlink-sync/sync_list.h"
+#include "tools/fernlink-sync/unreadable_stores.h"
 
 namespace fernlink::synccli {
 
