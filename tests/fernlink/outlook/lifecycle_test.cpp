@@ -348,7 +348,7 @@ TEST_F(LifeCycleTest, ClosingTheExplorerQueuesTheLeaveSyncOnceAndRemembersTheToo
     }
 }
 
-// The script language's road: an installer's registration, the clicks, the close; the requests
+// The script language's road: the library's own registration, the clicks, the close; the requests
 // in the order the plug-in log has them.
 TEST_F(LifeCycleTest, AScriptRegistersTheLibraryAndDrivesTheSwitchesAndTheClose) {
     SilentServer server;
@@ -366,8 +366,8 @@ TEST_F(LifeCycleTest, AScriptRegistersTheLibraryAndDrivesTheSwitchesAndTheClose)
         ASSERT_FALSE(error) << error->line << ": " << error->message;
         ASSERT_TRUE(WaitForEmptyQueue());
     };
-    run("register-extension \"Corvane GroupWare\" \"4.0;" + library +
-        ";1;11000000000101;1100010\"\n"
+    // The library registers itself, as its installer has it do.
+    run("regsvr " + library + "\n"
         "load-extensions\n"
         "show-folder Mailbox/Contacts\n");
     run("show-folder Mailbox/Calendar\n");
