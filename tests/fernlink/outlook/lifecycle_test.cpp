@@ -367,12 +367,18 @@ TEST_F(LifeCycleTest, AScriptRegistersTheLibraryAndDrivesTheSwitchesAndTheClose)
         ASSERT_TRUE(WaitForEmptyQueue());
     };
     // The library registers itself, as its installer has it do.
-    run("regsvr " + library + "\n"
+    run("regsvr " + library +
+        "\n"
         "load-extensions\n"
         "show-folder Mailbox/Contacts\n");
     run("show-folder Mailbox/Calendar\n");
     run("close-explorer\n");
-    EXPECT_EQ(out.str(), "extension Corvane GroupWare\n");
+    // The setup extension's value names the client's own library, which the stand-in lacks.
+    EXPECT_EQ(out.str(),
+              "DllRegisterServer in " + library +
+                  " succeeded.\n"
+                  "extension Corvane GroupWare\n"
+                  "extension skipped: Outlook Setup Extension: no export has ordinal 7\n");
     EXPECT_EQ(LogLines(logPath_, logStart_, "Queued sync of folder"),
               (Lines{"Queued sync of folder Contacts", "Queued sync of folder Calendar",
                      "Queued sync of folder Contacts", "Queued sync of folder Calendar"}));
