@@ -9,7 +9,7 @@ endif()
 
 set(fl_install_programs fernlink-sync gwserver outlook-host tnef-tool mapi-inspect)
 set(fl_install_libraries cclient fernlink flcom flwin flwin_gui flmapi flmime floutlook
-    floutlook_gui)
+    floutlook_gui fltray)
 
 set(fl_program_summaries
   "fernlink-sync=synchronise GroupWare mailboxes with personal-folders stores"
@@ -51,6 +51,11 @@ foreach(library IN LISTS fl_install_libraries)
     install(TARGETS ${library} LIBRARY DESTINATION lib)
   endif()
 endforeach()
+
+# The plug-in starts its updater from its own folder.
+if(TARGET swaplet)
+  install(PROGRAMS $<TARGET_FILE:swaplet> DESTINATION lib)
+endif()
 
 set(fl_dist ${PROJECT_SOURCE_DIR}/tools/fernlink-sync/dist)
 install(FILES ${fl_dist}/fernlink-sync.bash-completion

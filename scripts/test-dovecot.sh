@@ -163,6 +163,8 @@ plugin {
   acl_shared_dict = file:$mail/shared-mailboxes.db
   # A master login is held to the rights of the user it logs in as.
   acl_user = %u
+  # Sharing with "anyone" (All users) is a GroupWare right; Dovecot forbids it unless told.
+  acl_anyone = allow
 }
 CONF
         /usr/sbin/dovecot -c "$dir/dovecot.conf" -F </dev/null >>"$dir/dovecot.out" 2>&1 &

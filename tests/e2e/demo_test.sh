@@ -16,26 +16,26 @@ fi
 
 sed -n '/^== What each side holds/,/^== Done/p' "$scratch/output" | sed '1d;$d' | grep -v '^$' >"$scratch/holdings"
 cat >"$scratch/expected" <<'HOLDINGS'
--- Alice/Contacts
-Carl Jones [IPM.Contact]
-Eve Park [IPM.Contact]
--- Alice/Calendar
-Doctor [IPM.Appointment] (private)
-Lunch with Bob [IPM.Appointment]
-Project review [IPM.Appointment]
-Team meeting [IPM.Appointment]
--- Alice/Tasks
-Write the report [IPM.Task]
--- Alice/Notes
-Parking: level 3 [IPM.StickyNote]
--- Bob: user/alice/Contacts
-Carl Jones [IPM.Contact]
-Eve Park [IPM.Contact]
--- Bob: user/alice/Calendar
-<private appointment> [IPM.Appointment] (private)
-Lunch with Bob [IPM.Appointment]
-Project review [IPM.Appointment]
-Team meeting [IPM.Appointment]
+-- Alice's desktop: Alice/Contacts
+   Carl Jones [IPM.Contact]   <- changed on Alice's desktop: email, company
+   Eve Park [IPM.Contact]   <- added on Bob's desktop
+-- Alice's desktop: Alice/Calendar
+   Doctor [IPM.Appointment] (private)
+   Lunch with Bob [IPM.Appointment]   <- added on Alice's desktop
+   Project review [IPM.Appointment]
+   Team meeting [IPM.Appointment]
+-- Alice's desktop: Alice/Tasks
+   Write the report [IPM.Task]
+-- Alice's desktop: Alice/Notes
+   Parking: level 3 [IPM.StickyNote]
+-- Bob's desktop: Alice's Contacts, shared with him (user/alice/Contacts)
+   Carl Jones [IPM.Contact]   <- changed on Alice's desktop: email, company
+   Eve Park [IPM.Contact]   <- added on Bob's desktop
+-- Bob's desktop: Alice's Calendar, shared with him (user/alice/Calendar)
+   <private appointment> [IPM.Appointment] (private)
+   Lunch with Bob [IPM.Appointment]   <- added on Alice's desktop
+   Project review [IPM.Appointment]
+   Team meeting [IPM.Appointment]
 HOLDINGS
 if ! diff -u "$scratch/expected" "$scratch/holdings"; then
     cat "$scratch/output"

@@ -542,6 +542,7 @@ TEST_F(CommandsTest, TheDialogButtonsOpenTheirDialogs) {
         {"GroupWare Mailboxes", "Corvane GroupWare Options"},
         {"Folder", "Corvane GroupWare Folder Options"},
         {"About", "About Corvane GroupWare"},
+        {"Mailbox", "Corvane GroupWare Mailbox Information"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -554,9 +555,7 @@ TEST_F(CommandsTest, TheDialogButtonsOpenTheirDialogs) {
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
-    // The mailbox button has no page to show yet: no dialog, and the bar stays as it was.
-    ASSERT_TRUE(host_->ClickButton("Mailbox").ok());
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // Closing the store page leaves the bar as it was.
     EXPECT_EQ(EnabledStates(), "11111");
 }
 
