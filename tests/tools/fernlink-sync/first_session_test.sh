@@ -22,7 +22,8 @@ cat >"$home/harness.sh" <<HARNESS
 set -e
 # A failing command ends the session; the trial server must not outlive it (it would hold the
 # output open).
-trap 'kill \$(jobs -p) 2>/dev/null' EXIT
+# (With no job left, kill fails; under set -e that would fail the session.)
+trap 'kill \$(jobs -p) 2>/dev/null || true' EXIT
 make() {
     [ "\$1" = install ] && [ "\${2%%=*}" = PREFIX ] || return 2
     cmake --install "$build" --prefix "\${2#PREFIX=}" >/dev/null
