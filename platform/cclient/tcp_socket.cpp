@@ -45,8 +45,9 @@ private:
 Result<bool> WaitFor(int fd, short events, long timeout_seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        // Rounded up: a wait cut short by a fraction of a millisecond would end before a
+        // command's deadline and be reported as a silent server instead of the deadline.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
         pollfd p{fd, events, 0};
         const int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));

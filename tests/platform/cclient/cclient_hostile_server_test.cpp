@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/cclient/cclient.h"
@@ -170,13 +169,7 @@ TEST(CclientHostileServer, EveryMisbehaviourEndsInAClearError) {
                 "{127.0.0.1:" + std::to_string(server.port()) + "/imap/user=\"alice\"}INBOX",
                 "{mailbox}"));
         }
-        // On a loaded machine the 2 GB announcement itself may come later than the deadline,
-        // which is just as clear an error.
-        const bool announcementLate = std::string_view(c.name) == "a literal announced as 2 GB" &&
-                                      errors == Lines{"No answer from {peer} within 2 seconds"};
-        if (!announcementLate) {
-            EXPECT_EQ(errors, c.errors);
-        }
+        EXPECT_EQ(errors, c.errors);
         EXPECT_EQ(events, c.events);
         server.Finish();
     }
