@@ -30,6 +30,17 @@
 
 using namespace fernlink::synccli;
 
+namespace {
+
+// The toolkit's notes about the invisible window (its runtime folder, the offscreen platform) say
+// nothing to a user of the command line; its errors still reach the terminal.
+void KeepToolkitErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (auto status = fl::cli::AnswerStandardOption(argc, argv, "fernlink-sync", UsageText()))
         return *status;
@@ -137,6 +148,7 @@ int main(int argc, char** argv) {
     // The requests run through the sync manager, whose window needs the toolkit; it is never
     // shown, and stays off any display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(KeepToolkitErrorsOnly);
     QApplication application(argc, argv);
     const int status = RunSync(parsed.Run, *session, progress, stderr);
     fernlink::SetSyncHook(nullptr);
