@@ -112,6 +112,15 @@ void ShowInPlaceholder(win::HWND window, TPropPage& page) {
     (void)ShowPageInDialog(dialog, page);
 }
 
+// The pages opened from the bar work on the displayed folder and its store, as a sheet works on
+// the object it was opened for.
+void TargetTheCurrentFolder(TExchangeExtension& extension) {
+    const auto currentFolder = extension.OpenCurrentFolder();
+    const auto currentStore = extension.OpenCurrentStore();
+    extension.SetTargetFolder(currentFolder.get());
+    extension.SetTargetStore(currentStore.get());
+}
+
 // What a click on the button of `row` runs: the row's handler on the extension object. Nothing
 // escapes into the client.
 TOutlookCommandBarButton::TClickEvent ClickHandler(THandler handler) {
@@ -239,10 +248,7 @@ void ShowMailboxesDialog(TExchangeExtension& extension) {
 void ShowMailboxOptionsDialog(TExchangeExtension& extension) {
     const win::HWND window = ExplorerWindowOf(extension);
     if (window == nullptr) return;
-    const auto currentFolder = extension.OpenCurrentFolder();
-    const auto currentStore = extension.OpenCurrentStore();
-    extension.SetTargetFolder(currentFolder.get());
-    extension.SetTargetStore(currentStore.get());
+    TargetTheCurrentFolder(extension);
     if (const auto factory = StoreOptionsPageFactory()) {
         const auto target = extension.OpenTargetStore();
         if (const auto page = factory(target.get())) ShowInPlaceholder(window, *page);
@@ -253,10 +259,7 @@ void ShowMailboxOptionsDialog(TExchangeExtension& extension) {
 void ShowFolderOptionsDialog(TExchangeExtension& extension) {
     const win::HWND window = ExplorerWindowOf(extension);
     if (window == nullptr) return;
-    const auto currentFolder = extension.OpenCurrentFolder();
-    const auto currentStore = extension.OpenCurrentStore();
-    extension.SetTargetFolder(currentFolder.get());
-    extension.SetTargetStore(currentStore.get());
+    TargetTheCurrentFolder(extension);
     const auto page =
         CreateFolderOptionsPage({extension.OpenTargetFolder(), extension.OpenTargetStore(),
                                  extension.SyncManager.get(), StoreOptionsPageFactory()});
