@@ -7,6 +7,12 @@
 
 namespace fernlink {
 
+// Writes `data` to a new file of the temporary directory (prefix + random part + suffix), created
+// exclusively, so that no file or link planted under a guessed name is ever written, and given
+// `mode` (0600, 0700, ...). The caller owns the file. Empty on failure, with nothing left behind.
+std::filesystem::path WriteExclusiveTempFile(std::string_view prefix, std::string_view suffix,
+                                             std::span<const std::uint8_t> data, unsigned mode);
+
 // A file of the temporary directory with a name no one else could have chosen in advance
 // (prefix + random part + suffix, created exclusively, readable by the owner only), removed when
 // the object goes out of scope.
